@@ -1,0 +1,94 @@
+#include "win_test_support.h"
+
+namespace tw::testing {
+
+std::wstring ProgramFolder() {
+  wchar_t path[MAX_PATH];
+  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring p(path, n);
+  return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+bool CStartedProgram::WaitForExit(DWORD timeoutMs, DWORD* exitCode) const {
+  if (!process || WaitForSingleObject(process.Get(), timeoutMs) != WAIT_OBJECT_0) return false;
+  if (exitCode) GetExitCodeProcess(process.Get(), exitCode);
+  return true;
+}
+
+void CStartedProgram::Kill() const {
+  if (process && WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process.Get(), 99);
+    WaitForSingleObject(process.Get(), 5000);
+  }
+}
+
+CStartedProgram StartProgram(const std::wstring& file, const std::wstring& arguments) {
+  std::wstring path = ProgramFolder() + file;
+  std::wstring commandLine = L"\"" + path + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  CStartedProgram started;
+  if (CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    started.process.Reset(pi.hProcess);
+    started.processId = pi.dwProcessId;
+  }
+  return started;
+}
+
+HWND WaitForWindow(const std::function<HWND()>& find, DWORD timeoutMs) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND h = find()) return h;
+    if (GetTickCount() - start >= timeoutMs) return nullptr;
+    Sleep(50);
+  }
+}
+
+std::wstring WindowText(HWND hwnd) {
+  wchar_t buf[1024];
+  int n = GetWindowTextW(hwnd, buf, 1024);
+  return std::wstring(buf, n > 0 ? n : 0);
+}
+
+std::wstring ClassName(HWND hwnd) {
+  wchar_t buf[256];
+  int n = GetClassNameW(hwnd, buf, 256);
+  return std::wstring(buf, n > 0 ? n : 0);
+}
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> all;
+  EnumWindows(
+      [](HWND h, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(p)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+std::vector<std::wstring> ChildTexts(HWND hwnd) {
+  std::vector<std::wstring> texts;
+  EnumChildWindows(
+      hwnd,
+      [](HWND h, LPARAM p) -> BOOL {
+        reinterpret_cast<std::vector<std::wstring>*>(p)->push_back(WindowText(h));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+HWND FindMessageBox(const std::wstring& text, const std::function<bool(HWND)>& accept) {
+  for (HWND h : TopLevelWindows()) {
+    if (ClassName(h) != L"#32770" || !IsWindowVisible(h) || !accept(h)) continue;
+    for (const std::wstring& t : ChildTexts(h))
+      if (t == text) return h;
+  }
+  return nullptr;
+}
+
+}  // namespace tw::testing

@@ -1,0 +1,768 @@
+#!/usr/bin/env python3
+"""Regenerates Tidewatch's .ico files from the vector drawings below.
+
+Run from anywhere:  python3 watcher/resources/icons/make_icons.py [--preview out.png]
+
+Only the standard library is used so the icons can be rebuilt on any machine
+with Python 3, and the output is byte-for-byte reproducible so regenerating
+never produces a spurious diff.
+
+The envelope body is painted in exactly RGB(192,192,192). At run time the
+watcher recolours an icon by swapping that one colour for the user's choice,
+so the drawing code below is careful never to produce that value anywhere
+else, and never to shade or blend the body itself.
+"""
+
+import argparse
+import math
+import os
+import struct
+import sys
+import zlib
+
+OUT_DIR = os.path.dirname(os.path.abspath(__file__))
+
+SILVER = (192, 192, 192)
+SS = 8  # supersamples per axis; 64 per pixel keeps diagonals smooth at 16px
+
+TRUE_COLOUR_SIZES = (16, 24, 32, 48)
+# For 256-colour sessions (old remote desktop clients, some VMs) so Windows
+# has a hand-made low-colour image to pick instead of reducing the 32-bit one.
+PALETTE_SIZES = (16, 32)
+
+
+def rgb(hex_str, alpha=1.0):
+    h = hex_str.lstrip('#')
+    return (int(h[0:2], 16), int(h[2:4], 16), int(h[4:6], 16), alpha)
+
+
+OUTLINE = rgb('#303840')
+FLAP = rgb('#56616c')
+FLASH_OUTLINE = rgb('#d35400')
+ORANGE = rgb('#ff7a00')
+ORANGE_DEEP = rgb('#e85d00')
+YELLOW = rgb('#ffd21a')
+BLUE_DOT = rgb('#1e88ff')
+REFRESH_BG = rgb('#1f6fd1')
+PAUSE_BG = rgb('#474e57')
+ERROR_RED = rgb('#e0262b')
+ERROR_RIM = rgb('#a3161a')
+WHITE = rgb('#ffffff')
+
+CLEAR = 'clear'
+BODY = 'body'
+
+
+# ---------------------------------------------------------------- shapes
+#
+# A shape is (bbox, hit) where hit(x, y) says whether a sample point is
+# inside. The bounding box lets the rasteriser skip shapes per pixel, which
+# matters because everything runs in pure Python.
+
+def rrect(x0, y0, x1, y1, r=0.0):
+    def hit(x, y):
+        if x < x0 or x > x1 or y < y0 or y > y1:
+            return False
+        dx = max(x0 + r - x, x - (x1 - r), 0.0)
+        dy = max(y0 + r - y, y - (y1 - r), 0.0)
+        return dx * dx + dy * dy <= r * r
+    return ((x0, y0, x1, y1), hit)
+
+
+def circle(cx, cy, r):
+    rr = r * r
+
+    def hit(x, y):
+        dx = x - cx
+        dy = y - cy
+        return dx * dx + dy * dy <= rr
+    return ((cx - r, cy - r, cx + r, cy + r), hit)
+
+
+def segment(ax, ay, bx, by, w):
+    """Stroke with round ends, so polylines join without notches."""
+    hw2 = (w / 2.0) ** 2
+    vx, vy = bx - ax, by - ay
+    ll = vx * vx + vy * vy
+
+    def hit(x, y):
+        t = ((x - ax) * vx + (y - ay) * vy) / ll
+        t = 0.0 if t < 0.0 else (1.0 if t > 1.0 else t)
+        dx = x - (ax + t * vx)
+        dy = y - (ay + t * vy)
+        return dx * dx + dy * dy <= hw2
+    h = w / 2.0
+    return ((min(ax, bx) - h, min(ay, by) - h, max(ax, bx) + h, max(ay, by) + h), hit)
+
+
+def polygon(pts):
+    n = len(pts)
+
+    def hit(x, y):
+        inside = False
+        j = n - 1
+        for i in range(n):
+            xi, yi = pts[i]
+            xj, yj = pts[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                inside = not inside
+            j = i
+        return inside
+    xs = [p[0] for p in pts]
+    ys = [p[1] for p in pts]
+    return ((min(xs), min(ys), max(xs), max(ys)), hit)
+
+
+def arc(cx, cy, r_in, r_out, a_from, a_to):
+    """Annular sector; angles in degrees, clockwise on screen from 3 o'clock."""
+    ri2, ro2 = r_in * r_in, r_out * r_out
+    span = (a_to - a_from) % 360.0
+
+    def hit(x, y):
+        dx = x - cx
+        dy = y - cy
+        d2 = dx * dx + dy * dy
+        if d2 < ri2 or d2 > ro2:
+            return False
+        a = math.degrees(math.atan2(dy, dx))
+        return (a - a_from) % 360.0 <= span
+    return ((cx - r_out, cy - r_out, cx + r_out, cy + r_out), hit)
+
+
+def union(*shapes):
+    boxes = [s[0] for s in shapes]
+    hits = [s[1] for s in shapes]
+
+    def hit(x, y):
+        for h in hits:
+            if h(x, y):
+                return True
+        return False
+    return ((min(b[0] for b in boxes), min(b[1] for b in boxes),
+             max(b[2] for b in boxes), max(b[3] for b in boxes)), hit)
+
+
+def intersect(a, b):
+    ha, hb = a[1], b[1]
+    return (a[0], lambda x, y: ha(x, y) and hb(x, y))
+
+
+def minus(a, b):
+    ha, hb = a[1], b[1]
+    return (a[0], lambda x, y: ha(x, y) and not hb(x, y))
+
+
+# ---------------------------------------------------------------- raster
+
+class Image:
+    def __init__(self, size, pixels, body_mask):
+        self.size = size
+        self.pixels = pixels        # row-major, top-down, (r, g, b, a) bytes
+        self.body_mask = body_mask  # True where the pixel is recolourable body
+
+
+def render(size, layers):
+    """Rasterise painter-ordered layers with box-filtered supersampling.
+
+    Body samples are tracked separately from everything else: if body fill
+    covers at least half of a pixel's painted area the pixel is written as
+    exact silver (only its alpha follows coverage); otherwise it takes the
+    blended colour of all its samples, nudged off the key if it happens to
+    land on it. This keeps the outline crisp against the body and the body
+    perfectly flat, and a recolour never leaves a silver fringe behind.
+    """
+    n = SS * SS
+    offs = [(i + 0.5) / SS for i in range(SS)]
+    pixels = []
+    mask = []
+    for py in range(size):
+        row_layers = [l for l in layers if l[0][0][1] < py + 1 and l[0][0][3] > py]
+        for px in range(size):
+            active = [(l[0][1], l[1]) for l in row_layers
+                      if l[0][0][0] < px + 1 and l[0][0][2] > px]
+            if not active:
+                pixels.append((0, 0, 0, 0))
+                mask.append(False)
+                continue
+            sr = sg = sb = sa = 0.0   # premultiplied sums, non-body samples
+            body = 0
+            for oy in offs:
+                y = py + oy
+                for ox in offs:
+                    x = px + ox
+                    r = g = b = a = 0.0
+                    is_body = False
+                    for hit, paint in active:
+                        if not hit(x, y):
+                            continue
+                        if paint is CLEAR:
+                            r = g = b = a = 0.0
+                            is_body = False
+                        elif paint is BODY:
+                            r, g, b, a = SILVER[0], SILVER[1], SILVER[2], 1.0
+                            is_body = True
+                        else:
+                            pr, pg, pb, pa = paint
+                            k = 1.0 - pa
+                            r = pr * pa + r * k
+                            g = pg * pa + g * k
+                            b = pb * pa + b * k
+                            a = pa + a * k
+                            is_body = False
+                    if is_body:
+                        body += 1
+                    else:
+                        sr += r
+                        sg += g
+                        sb += b
+                        sa += a
+            cover = body + sa
+            alpha = int(round(255.0 * cover / n))
+            if cover <= 0.0 or alpha == 0:
+                pixels.append((0, 0, 0, 0))
+                mask.append(False)
+            elif body >= sa:
+                pixels.append((SILVER[0], SILVER[1], SILVER[2], alpha))
+                mask.append(True)
+            else:
+                c = (int(round((sr + body * SILVER[0]) / cover)),
+                     int(round((sg + body * SILVER[1]) / cover)),
+                     int(round((sb + body * SILVER[2]) / cover)))
+                pixels.append(avoid_key(c) + (alpha,))
+                mask.append(False)
+    return Image(size, pixels, mask)
+
+
+def avoid_key(c):
+    # A blend can in principle land exactly on the key; one step darker is
+    # invisible but stops the recolour pass from touching it.
+    if c == SILVER:
+        return (191, 191, 191)
+    return c
+
+
+# ---------------------------------------------------------------- drawings
+
+# Hand-tuned per size so that edges land on pixel boundaries: scaling one
+# drawing would put the 16px outline on half pixels and smear it.
+#   body:   outer rectangle of the envelope
+#   stroke: outline width; radius: outer corner radius
+#   flap:   V stroke width and the y of its apex
+#   dot:    accent dot (cx, cy, r) for new mail; unread uses a smaller one
+#   badge:  status badge disc in the bottom-right corner (cx, cy, r)
+#   gap:    transparent ring cut around dots and badges
+GEOMETRY = {
+    16: dict(body=(0, 2, 16, 14), stroke=1, radius=1.5, flap=1.0, apex=10.0,
+             dot=(12.5, 3.5, 3.5), flash=(12, 4, 4), unread=(13.5, 3.5, 2.5),
+             badge=(11.5, 11.5, 4.5), gap=1.0),
+    24: dict(body=(0, 3, 24, 21), stroke=2, radius=2.5, flap=1.25, apex=13.5,
+             dot=(19, 5, 5), flash=(18.5, 5.5, 6.2), unread=(19.5, 4.5, 3.5),
+             badge=(17, 17, 7), gap=1.0),
+    32: dict(body=(0, 4, 32, 28), stroke=2, radius=3.0, flap=1.5, apex=18.0,
+             dot=(25.5, 6.5, 6.5), flash=(24.5, 7.5, 8.2), unread=(26.5, 5.5, 4.5),
+             badge=(23, 23, 9), gap=1.5),
+    48: dict(body=(1, 7, 47, 41), stroke=3, radius=4.0, flap=2.0, apex=26.5,
+             dot=(38.5, 9.5, 9.5), flash=(37, 11, 12), unread=(39.5, 8.5, 6.5),
+             badge=(34.5, 34.5, 13.5), gap=2.0),
+}
+
+
+def envelope(g, outline=OUTLINE):
+    x0, y0, x1, y1 = g['body']
+    t = g['stroke']
+    r = g['radius']
+    outer = rrect(x0, y0, x1, y1, r)
+    inner = rrect(x0 + t, y0 + t, x1 - t, y1 - t, max(r - t, 0.0))
+    cx = (x0 + x1) / 2.0
+    # Aiming the V at the middle of the outline's corner makes it read as the
+    # fold running into the edge rather than a line floating in the body.
+    lx, rx, ty = x0 + t * 0.5, x1 - t * 0.5, y0 + t * 0.5
+    fw = g['flap']
+    # Clipped so the round ends cannot poke out past the rounded corners.
+    v = intersect(union(segment(lx, ty, cx, g['apex'], fw),
+                        segment(cx, g['apex'], rx, ty, fw)), inner)
+    return [
+        (outer, BODY),
+        (v, FLAP),
+        (minus(outer, inner), outline),
+    ]
+
+
+def cutout(cx, cy, r, g):
+    return (circle(cx, cy, r + g['gap']), CLEAR)
+
+
+def dot_layers(g, key, colour):
+    cx, cy, r = g[key]
+    return [cutout(cx, cy, r, g), (circle(cx, cy, r), colour)]
+
+
+def star(cx, cy, r_out, r_in, points, rot=-90.0):
+    pts = []
+    for i in range(points * 2):
+        a = math.radians(rot + i * 180.0 / points)
+        rr = r_out if i % 2 == 0 else r_in
+        pts.append((cx + rr * math.cos(a), cy + rr * math.sin(a)))
+    return polygon(pts)
+
+
+def flash_layers(g, size):
+    cx, cy, r = g['flash']
+    layers = [(circle(cx, cy, r + g['gap']), CLEAR)]
+    if size == 16:
+        # Star points turn to noise at this size; a ringed dot stays crisp and
+        # the orange outline already carries the flash.
+        return layers + [(circle(cx, cy, r), ORANGE_DEEP), (circle(cx, cy, r - 1), YELLOW)]
+    return layers + [
+        (star(cx, cy, r, r * 0.62, 8, -90.0 + 22.5 / 2), ORANGE_DEEP),
+        (circle(cx, cy, r * 0.6), YELLOW),
+    ]
+
+
+def pixel_art(rows, x0, y0):
+    squares = []
+    for j, row in enumerate(rows):
+        for i, ch in enumerate(row):
+            if ch == '#':
+                squares.append(rrect(x0 + i, y0 + j, x0 + i + 1, y0 + j + 1))
+    return union(*squares)
+
+
+# In a 9px badge any anti-aliased arc dissolves into blur, so the 16px
+# arrow is placed pixel by pixel.
+REFRESH_16 = (
+    '..###..',
+    '.#...#.',
+    '#...###',
+    '#....#.',
+    '#......',
+    '.#.....',
+    '..###..',
+)
+
+
+def refresh_badge(g, size):
+    cx, cy, r = g['badge']
+    layers = [cutout(cx, cy, r, g), (circle(cx, cy, r), REFRESH_BG)]
+    if size == 16:
+        return layers + [(pixel_art(REFRESH_16, 8, 8), WHITE)]
+    ring_out = r * 0.64
+    ring_w = r * 0.27
+    ring_in = ring_out - ring_w
+    mid = (ring_in + ring_out) / 2.0
+    head = ring_w * 1.45
+    # Clockwise from just past six o'clock round to three, where the head
+    # points down along the direction of travel.
+    layers.append((arc(cx, cy, ring_in, ring_out, 110.0, 356.0), WHITE))
+    layers.append((polygon([
+        (cx + mid + head, cy - 0.3),
+        (cx + mid, cy + head * 1.2),
+        (cx + mid - head, cy - 0.3),
+    ]), WHITE))
+    return layers
+
+
+def pause_badge(g, size):
+    cx, cy, r = g['badge']
+    bw, gap, h = {16: (1, 1, 5), 24: (2, 2, 6), 32: (2, 2, 8), 48: (3, 3, 12)}[size]
+    left = cx - gap / 2.0 - bw
+    right = cx + gap / 2.0
+    top = cy - h / 2.0
+    return [
+        cutout(cx, cy, r, g),
+        (circle(cx, cy, r), PAUSE_BG),
+        (rrect(left, top, left + bw, top + h), WHITE),
+        (rrect(right, top, right + bw, top + h), WHITE),
+    ]
+
+
+def error_badge(g, size):
+    # The error state is overlaid on whichever envelope is showing, so this
+    # is deliberately only the badge; its dark rim separates it from silver.
+    cx, cy, r = g['badge']
+    bw, bar_top, bar_bot, dot_top, dot_bot = {
+        16: (1, 8, 12, 13, 14),
+        24: (2, 11, 18, 20, 22),
+        32: (2, 15, 24, 26, 28),
+        48: (3, 24, 37, 40, 43),
+    }[size]
+    x = cx - bw / 2.0
+    return [
+        (circle(cx, cy, r), ERROR_RIM),
+        (circle(cx, cy, r - (1.0 if size < 32 else 1.5)), ERROR_RED),
+        (rrect(x, bar_top, x + bw, bar_bot), WHITE),
+        (rrect(x, dot_top, x + bw, dot_bot), WHITE),
+    ]
+
+
+def error_geometry(size):
+    # 55-60% of the icon, tucked into the bottom-right corner.
+    d = {16: 9, 24: 14, 32: 18, 48: 27}[size]
+    r = d / 2.0
+    return dict(badge=(size - r, size - r, r))
+
+
+def drawing(name, size):
+    g = GEOMETRY[size]
+    if name == 'error':
+        return error_badge(error_geometry(size), size)
+    if name == 'new_mail_flash':
+        return envelope(g, FLASH_OUTLINE) + flash_layers(g, size)
+    layers = envelope(g)
+    if name == 'new_mail':
+        layers += dot_layers(g, 'dot', ORANGE)
+    elif name == 'unread':
+        layers += dot_layers(g, 'unread', BLUE_DOT)
+    elif name == 'checking':
+        layers += refresh_badge(g, size)
+    elif name == 'suspended':
+        layers += pause_badge(g, size)
+    return layers
+
+
+ICONS = ('normal', 'small', 'new_mail', 'new_mail_flash', 'unread',
+         'checking', 'suspended', 'error')
+
+
+def draw_name(name):
+    # The window's small icon is the same artwork; keeping a separate file
+    # lets it diverge later without touching the resource script.
+    return 'normal' if name == 'small' else name
+
+
+# ---------------------------------------------------------------- palette
+
+def build_palette(pixels):
+    """Pick <=255 colours for the opaque pixels of a palettised entry.
+
+    Index 0 is kept black: masked-out pixels point at it so the XOR pass of a
+    mask-based blit leaves the screen untouched. Silver is never merged with
+    anything, otherwise the recolour key could spread or vanish.
+    """
+    # The drawings use far fewer colours than this, but if an edit ever
+    # pushes past the limit, coarsen everything except the key until it fits.
+    distinct = sorted(set(pixels))
+    groups = {}
+    for shift in range(0, 8):
+        groups = {}
+        for c in distinct:
+            k = c if c == SILVER else (c[0] >> shift, c[1] >> shift, c[2] >> shift, shift)
+            groups.setdefault(k, []).append(c)
+        if len(groups) <= 255:
+            break
+    palette = [(0, 0, 0)]
+    lookup = {}
+    for key in sorted(groups):
+        members = groups[key]
+        c = tuple(int(round(sum(m[k] for m in members) / float(len(members))))
+                  for k in range(3))
+        if key != SILVER:
+            c = avoid_key(c)
+        if c == (0, 0, 0):
+            idx = 0
+        else:
+            idx = len(palette)
+            palette.append(c)
+        for m in members:
+            lookup[m] = idx
+    while len(palette) < 256:
+        palette.append((0, 0, 0))
+    return palette, lookup
+
+
+# ---------------------------------------------------------------- ICO
+
+def row_bytes(width, bpp):
+    return ((width * bpp + 31) // 32) * 4
+
+
+def and_mask(size, transparent):
+    out = bytearray()
+    stride = row_bytes(size, 1)
+    for y in range(size - 1, -1, -1):
+        row = bytearray(stride)
+        for x in range(size):
+            if transparent[y * size + x]:
+                row[x >> 3] |= 0x80 >> (x & 7)
+        out += row
+    return bytes(out)
+
+
+def bitmap_header(size, bpp, image_bytes):
+    return struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, bpp, 0,
+                       image_bytes, 0, 0, 0, 0)
+
+
+def encode_32(img):
+    s = img.size
+    xor = bytearray()
+    for y in range(s - 1, -1, -1):
+        for x in range(s):
+            r, g, b, a = img.pixels[y * s + x]
+            xor += bytes((b, g, r, a))
+    mask = and_mask(s, [p[3] == 0 for p in img.pixels])
+    return bitmap_header(s, 32, len(xor) + len(mask)) + bytes(xor) + mask
+
+
+def to_palettised(img):
+    """Threshold alpha at 50% and map to a palette: (palette, indices, opaque)."""
+    opaque = [p[3] >= 128 for p in img.pixels]
+    colours = [p[:3] for p, o in zip(img.pixels, opaque) if o]
+    palette, lookup = build_palette(colours)
+    idx = [lookup[p[:3]] if o else 0 for p, o in zip(img.pixels, opaque)]
+    return palette, idx, opaque
+
+
+def encode_8(img):
+    s = img.size
+    palette, idx, opaque = to_palettised(img)
+    pal = b''.join(bytes((b, g, r, 0)) for r, g, b in palette)
+    xor = bytearray()
+    stride = row_bytes(s, 8)
+    for y in range(s - 1, -1, -1):
+        row = bytearray(stride)
+        row[:s] = bytes(idx[y * s:(y + 1) * s])
+        xor += row
+    mask = and_mask(s, [not o for o in opaque])
+    return bitmap_header(s, 8, len(xor) + len(mask)) + pal + bytes(xor) + mask
+
+
+def entries_for(images):
+    """(size, bpp, payload) in the order they are stored in the file."""
+    out = []
+    for s in TRUE_COLOUR_SIZES:
+        out.append((s, 32, encode_32(images[s])))
+        if s in PALETTE_SIZES:
+            out.append((s, 8, encode_8(images[s])))
+    return out
+
+
+def build_ico(entries):
+    head = struct.pack('<HHH', 0, 1, len(entries))
+    offset = 6 + 16 * len(entries)
+    dirents = b''
+    blobs = b''
+    for size, bpp, data in entries:
+        dirents += struct.pack('<BBBBHHII', size % 256, size % 256, 0, 0, 1, bpp,
+                               len(data), offset)
+        offset += len(data)
+        blobs += data
+    return head + dirents + blobs
+
+
+# ---------------------------------------------------------------- reading back
+
+class BadIcon(Exception):
+    pass
+
+
+def check(ok, message):
+    # Not assert: the checks must still run under python -O.
+    if not ok:
+        raise BadIcon(message)
+
+
+def read_ico(data):
+    """Parse an .ico the way the loader would; raises on any inconsistency."""
+    reserved, kind, count = struct.unpack_from('<HHH', data, 0)
+    check(reserved == 0 and kind == 1 and count > 0, 'bad ICONDIR')
+    end_of_dir = 6 + 16 * count
+    result = []
+    spans = []
+    for i in range(count):
+        w, h, colours, res, planes, bpp, nbytes, offset = struct.unpack_from(
+            '<BBBBHHII', data, 6 + 16 * i)
+        w = w or 256
+        h = h or 256
+        check(res == 0 and planes == 1, 'bad ICONDIRENTRY %d' % i)
+        check(colours == 0, 'colour count must be 0 for >=8bpp')
+        check(offset >= end_of_dir and offset + nbytes <= len(data), 'entry outside file')
+        spans.append((offset, offset + nbytes))
+        blob = data[offset:offset + nbytes]
+        check(blob[:8] != b'\x89PNG\r\n\x1a\n', 'unexpected PNG entry')
+        (hsize, bw, bh, bplanes, bbpp, comp, isize, _, _, used, _) = struct.unpack_from(
+            '<IiiHHIIiiII', blob, 0)
+        check(hsize == 40 and bw == w and bh == 2 * h and bplanes == 1, 'bad header')
+        check(bbpp == bpp and comp == 0, 'bit depth/compression mismatch')
+        ncol = (used or 256) if bpp == 8 else 0
+        pal_off = 40
+        xor_off = pal_off + 4 * ncol
+        xor_len = row_bytes(w, bpp) * h
+        and_off = xor_off + xor_len
+        and_len = row_bytes(w, 1) * h
+        check(and_off + and_len == nbytes, 'size mismatch')
+        check(isize in (0, xor_len + and_len), 'biSizeImage mismatch')
+        pal = [tuple(blob[pal_off + 4 * k + c] for c in (2, 1, 0)) for k in range(ncol)]
+        pixels = [None] * (w * h)
+        masked = [False] * (w * h)
+        for row in range(h):
+            y = h - 1 - row
+            xb = xor_off + row * row_bytes(w, bpp)
+            ab = and_off + row * row_bytes(w, 1)
+            for x in range(w):
+                masked[y * w + x] = bool(blob[ab + (x >> 3)] & (0x80 >> (x & 7)))
+                if bpp == 32:
+                    b, g, r, a = blob[xb + 4 * x:xb + 4 * x + 4]
+                    pixels[y * w + x] = (r, g, b, a)
+                else:
+                    pixels[y * w + x] = pal[blob[xb + x]] + (255,)
+        result.append(dict(size=w, bpp=bpp, pixels=pixels, masked=masked, palette=pal))
+    spans.sort()
+    for (a0, a1), (b0, _) in zip(spans, spans[1:]):
+        check(a1 <= b0, 'overlapping entries')
+    return result
+
+
+def verify(path, name, images):
+    with open(path, 'rb') as f:
+        entries = read_ico(f.read())
+    got = sorted((e['size'], e['bpp']) for e in entries)
+    want = sorted([(s, 32) for s in TRUE_COLOUR_SIZES] + [(s, 8) for s in PALETTE_SIZES])
+    check(got == want, '%s: entries %r' % (name, got))
+    for e in entries:
+        img = images[e['size']]
+        s = e['size']
+        if e['bpp'] == 32:
+            check(e['pixels'] == img.pixels, '%s %d: pixels differ' % (name, s))
+            check(e['masked'] == [p[3] == 0 for p in img.pixels], '%s: AND mask' % name)
+            check(all(p == (0, 0, 0, 0) for p, m in zip(e['pixels'], e['masked']) if m),
+                  '%s %d: masked pixel with colour' % (name, s))
+        else:
+            check(e['masked'] == [p[3] < 128 for p in img.pixels], '%s: AND mask' % name)
+            # Masked pixels must XOR with black or a mask blit would tint the screen.
+            check(all(p[:3] == (0, 0, 0) for p, m in zip(e['pixels'], e['masked']) if m),
+                  '%s %d/8: masked pixel with colour' % (name, s))
+            check(e['palette'].count(SILVER) <= 1, '%s: silver twice in palette' % name)
+        for i, (p, m) in enumerate(zip(e['pixels'], e['masked'])):
+            if m:
+                continue
+            is_key = p[:3] == SILVER
+            check(is_key == img.body_mask[i],
+                  '%s %d/%d: pixel %d key=%s body=%s'
+                  % (name, s, e['bpp'], i, is_key, img.body_mask[i]))
+        if name == 'error':
+            cx, cy, r = error_geometry(s)['badge']
+            for i, (p, m) in enumerate(zip(e['pixels'], e['masked'])):
+                x, y = i % s + 0.5, i // s + 0.5
+                if math.hypot(x - cx, y - cy) > r + 0.75:
+                    check(m and (e['bpp'] == 8 or p == (0, 0, 0, 0)),
+                          'error badge leaks at %d,%d' % (x, y))
+    return entries
+
+
+# ---------------------------------------------------------------- preview
+
+def write_png(path, width, height, rows):
+    def chunk(tag, body):
+        c = struct.pack('>I', len(body)) + tag + body
+        return c + struct.pack('>I', zlib.crc32(tag + body) & 0xffffffff)
+    raw = b''.join(b'\x00' + bytes(r) for r in rows)
+    png = b'\x89PNG\r\n\x1a\n'
+    png += chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
+    png += chunk(b'IDAT', zlib.compress(raw, 9))
+    png += chunk(b'IEND', b'')
+    with open(path, 'wb') as f:
+        f.write(png)
+
+
+def recolour(pixels, colour):
+    return [colour + (p[3],) if p[:3] == SILVER else p for p in pixels]
+
+
+def over(under_px, top_px):
+    out = []
+    for u, t in zip(under_px, top_px):
+        ta = t[3] / 255.0
+        ua = u[3] / 255.0
+        a = ta + ua * (1 - ta)
+        if a == 0:
+            out.append((0, 0, 0, 0))
+            continue
+        c = tuple(int(round((t[k] * ta + u[k] * ua * (1 - ta)) / a)) for k in range(3))
+        out.append(c + (int(round(a * 255)),))
+    return out
+
+
+def write_preview(path, all_images, all_entries):
+    scale = 4
+    cell = 48 * scale + 16
+    backgrounds = ((236, 236, 236), (32, 34, 38))
+    # Columns: every 32-bit size, the palettised entries, two recoloured
+    # variants (what the user sees after picking a colour) and the error
+    # overlay composited on top, as the tray shows it.
+    columns = []
+    for s in TRUE_COLOUR_SIZES:
+        columns.append(('32', s))
+    for s in PALETTE_SIZES:
+        columns.append(('8', s))
+    columns += [('recolour', 16), ('recolour', 32), ('overlay', 16), ('overlay', 32)]
+    width = cell * len(columns)
+    height = cell * len(ICONS) * len(backgrounds)
+    canvas = [[0, 0, 0] * width for _ in range(height)]
+
+    def put(ox, oy, size, pixels, bg):
+        for y in range(size):
+            for x in range(size):
+                r, g, b, a = pixels[y * size + x]
+                f = a / 255.0
+                c = [int(round(v * f + bv * (1 - f))) for v, bv in zip((r, g, b), bg)]
+                for dy in range(scale):
+                    row = canvas[oy + y * scale + dy]
+                    for dx in range(scale):
+                        i = 3 * (ox + x * scale + dx)
+                        row[i:i + 3] = c
+
+    for bi, bg in enumerate(backgrounds):
+        for ii, name in enumerate(ICONS):
+            oy0 = (bi * len(ICONS) + ii) * cell
+            for y in range(oy0, oy0 + cell):
+                canvas[y][:] = list(bg) * width
+            for ci, (kind, s) in enumerate(columns):
+                imgs = all_images[name]
+                if kind == '32':
+                    px = imgs[s].pixels
+                elif kind == '8':
+                    e = [e for e in all_entries[name] if e['size'] == s and e['bpp'] == 8][0]
+                    px = [(0, 0, 0, 0) if m else p for p, m in zip(e['pixels'], e['masked'])]
+                elif kind == 'recolour':
+                    px = recolour(imgs[s].pixels, (214, 64, 52))
+                else:
+                    if name == 'error':
+                        px = imgs[s].pixels
+                    else:
+                        px = over(imgs[s].pixels, all_images['error'][s].pixels)
+                ox = ci * cell + (cell - s * scale) // 2
+                oy = oy0 + (cell - s * scale) // 2
+                put(ox, oy, s, px, bg)
+    write_png(path, width, height, canvas)
+
+
+# ---------------------------------------------------------------- main
+
+def main(argv):
+    parser = argparse.ArgumentParser(description='Regenerate the .ico files.')
+    parser.add_argument('--preview', metavar='PNG',
+                        help='also write a 4x contact sheet of every entry')
+    preview = parser.parse_args(argv).preview
+    all_images = {}
+    all_entries = {}
+    for name in ICONS:
+        images = {s: render(s, drawing(draw_name(name), s)) for s in TRUE_COLOUR_SIZES}
+        path = os.path.join(OUT_DIR, name + '.ico')
+        with open(path, 'wb') as f:
+            f.write(build_ico(entries_for(images)))
+        all_images[name] = images
+        all_entries[name] = verify(path, name, images)
+        body = [100.0 * sum(images[s].body_mask) / (s * s) for s in TRUE_COLOUR_SIZES]
+        print('%-19s ok  body %s' % (name + '.ico', ' '.join('%2.0f%%' % b for b in body)))
+        if name != 'error':
+            check(min(body) > 25, '%s: recolourable area too small' % name)
+        else:
+            check(max(body) == 0, 'error: badge must not contain the key')
+    if preview:
+        write_preview(preview, all_images, all_entries)
+        print('preview written to', preview)
+
+
+if __name__ == '__main__':
+    main(sys.argv[1:])

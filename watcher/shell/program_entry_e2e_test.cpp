@@ -1,0 +1,140 @@
+// Drives the real Tidewatch.exe as another program would: starts it, finds its windows and
+// message boxes, and closes it.
+#include <gtest/gtest.h>
+
+#include "settings_store_registry.h"
+#include "win_test_support.h"
+
+namespace tw {
+
+using namespace tw::testing;
+
+namespace {
+
+constexpr DWORD kStartTimeout = 30000;
+constexpr DWORD kExitTimeout = 20000;
+const std::wstring kRoot = L"Software\\Copperbeck\\Tidewatch 2.0";
+
+HWND FindMainWindow(const std::wstring& title) {
+  return FindWindowW(L"Tidewatch", title.c_str());
+}
+
+int CountMainWindows(const std::wstring& title) {
+  int n = 0;
+  for (HWND h : TopLevelWindows())
+    if (ClassName(h) == L"Tidewatch" && WindowText(h) == title) ++n;
+  return n;
+}
+
+bool KeyExists(const std::wstring& path) {
+  CUniqueRegKey key;
+  return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
+}
+
+// One running watcher, ended when the test is over whatever happened.
+class CRunningWatcher {
+ public:
+  CRunningWatcher(const std::wstring& arguments, const std::wstring& title)
+      : m_program(StartProgram(L"Tidewatch.exe", arguments)), m_title(title) {
+    m_window = WaitForWindow([&] { return FindMainWindow(m_title); }, kStartTimeout);
+  }
+  ~CRunningWatcher() { m_program.Kill(); }
+  HWND Window() const { return m_window; }
+  const CStartedProgram& Program() const { return m_program; }
+  // Closes the copy as the instance closer does and returns its exit code.
+  DWORD Close() {
+    DWORD code = 12345;
+    PostMessageW(m_window, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(m_program.WaitForExit(kExitTimeout, &code));
+    return code;
+  }
+
+ private:
+  CStartedProgram m_program;
+  std::wstring m_title;
+  HWND m_window = nullptr;
+};
+
+}  // namespace
+
+TEST(ProgramEntry, SecondStartWithCheckNowEndsAtOnceAndLeavesOneMainWindow) {
+  CRunningWatcher first(L"mailbox=E2eCheck", L"Tidewatch - E2eCheck");
+  ASSERT_NE(first.Window(), nullptr);
+  CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eCheck checknow");
+  DWORD code = 12345;
+  EXPECT_TRUE(second.WaitForExit(kExitTimeout, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(CountMainWindows(L"Tidewatch - E2eCheck"), 1);
+  // The first copy did not show a message of its own for the request.
+  EXPECT_EQ(FindMessageBox(L"Running copy of Tidewatch not found.", [](HWND) { return true; }), nullptr);
+  EXPECT_EQ(first.Close(), 0u);
+}
+
+TEST(ProgramEntry, SecondPlainStartAnnouncesTheRunningCopy) {
+  CRunningWatcher first(L"mailbox=E2eActivate", L"Tidewatch - E2eActivate");
+  ASSERT_NE(first.Window(), nullptr);
+  CStartedProgram second = StartProgram(L"Tidewatch.exe", L"MAILBOX=E2eActivate");
+  HWND owner = first.Window();
+  HWND box = WaitForWindow(
+      [&] {
+        return FindMessageBox(L"Activating previously running copy of Tidewatch.",
+                              [&](HWND h) { return GetWindow(h, GW_OWNER) == owner; });
+      },
+      kStartTimeout);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(WindowText(box), L"Tidewatch");
+  DWORD boxProcess = 0;
+  GetWindowThreadProcessId(box, &boxProcess);
+  EXPECT_EQ(boxProcess, second.processId);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  DWORD code = 12345;
+  EXPECT_TRUE(second.WaitForExit(kExitTimeout, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(CountMainWindows(L"Tidewatch - E2eActivate"), 1);
+  EXPECT_EQ(first.Close(), 0u);
+}
+
+TEST(ProgramEntry, CheckNowWithoutRunningCopySaysSoAndStartsNothing) {
+  const std::wstring root = kRoot + L"\\E2eNobody";
+  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  CStartedProgram lone = StartProgram(L"Tidewatch.exe", L"mailbox=E2eNobody CheckNow");
+  DWORD pid = lone.processId;
+  HWND box = WaitForWindow(
+      [&] {
+        return FindMessageBox(L"Running copy of Tidewatch not found.", [&](HWND h) {
+          DWORD p = 0;
+          GetWindowThreadProcessId(h, &p);
+          return p == pid;
+        });
+      },
+      kStartTimeout);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(WindowText(box), L"Tidewatch");
+  EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+  EXPECT_EQ(FindMainWindow(L"Tidewatch - E2eNobody"), nullptr);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  DWORD code = 12345;
+  EXPECT_TRUE(lone.WaitForExit(kExitTimeout, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_FALSE(KeyExists(root));
+  lone.Kill();
+}
+
+TEST(ProgramEntry, NamedInstanceRunsBesideTheUnnamedOneWithItsOwnTree) {
+  const std::wstring homeRoot = kRoot + L"\\Home";
+  RegDeleteTreeW(HKEY_CURRENT_USER, homeRoot.c_str());
+  CRunningWatcher unnamed(L"", L"Tidewatch");
+  ASSERT_NE(unnamed.Window(), nullptr);
+  EXPECT_FALSE(KeyExists(homeRoot));
+  CRunningWatcher home(L"mailbox=Home", L"Tidewatch - Home");
+  ASSERT_NE(home.Window(), nullptr);
+  EXPECT_NE(home.Window(), unnamed.Window());
+  EXPECT_TRUE(KeyExists(kRoot));
+  EXPECT_TRUE(KeyExists(homeRoot));
+  EXPECT_FALSE(unnamed.Program().WaitForExit(0));
+  EXPECT_EQ(home.Close(), 0u);
+  EXPECT_NE(FindMainWindow(L"Tidewatch"), nullptr);
+  EXPECT_EQ(unnamed.Close(), 0u);
+}
+
+}  // namespace tw

@@ -1,0 +1,45 @@
+// The process-wide state of a running watcher, built once at start-up. Windows only.
+#pragma once
+
+#include <windows.h>
+
+#include "command_line.h"
+#include "data_protector_dpapi.h"
+#include "global_settings.h"
+#include "prompts_win32.h"
+#include "settings_store_registry.h"
+
+namespace tw {
+
+// Modeless dialogs that want keyboard navigation; the message loop offers each message to
+// them in this order before translating it.
+struct CModelessDialogs {
+  HWND envelope = nullptr;
+  HWND notification = nullptr;  // the most recently activated notification window
+  HWND activityLog = nullptr;
+  bool Offer(MSG& msg) const;
+};
+
+struct CWatcherProcess {
+  CInstanceIdentity identity;
+  HINSTANCE module = nullptr;
+  HWND mainWindow = nullptr;
+  CDpapiDataProtector protector;
+  CRegistrySettingsStore store{protector};
+  CWin32Prompts prompts;
+  CGlobalSettings settings;
+  CModelessDialogs modeless;
+};
+
+// The one watcher of this process; its identity is fixed before any window exists.
+CWatcherProcess& Watcher();
+
+// Registers the "Tidewatch" main window class.
+bool RegisterMainWindowClass(HINSTANCE module);
+// Creates the hidden main window, whose creation loads the settings; nullptr on failure.
+HWND CreateMainWindow(CWatcherProcess& process);
+
+// The whole life of the program: returns the exit code.
+int RunWatcher(HINSTANCE module, const std::wstring& commandLine);
+
+}  // namespace tw
