@@ -1,7 +1,7 @@
 #include "data_protector_dpapi.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+#include <wincrypt.h>
 
 #include "win_handles.h"
 
