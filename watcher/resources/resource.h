@@ -12,6 +12,34 @@
 #define IDI_UNREAD 142
 #define IDI_TIDEWATCH_SMALL 143
 
+// Menus
+#define IDR_MENUS 103  // pop-ups: tray "ContextMenu" first, "ScheduleContext" sixth
+
+// Dialogs
+#define IDD_ACTIVITY_LOG 115
+#define IDC_LOG_SHOW_EACH_ERROR 2112
+#define IDC_LOG_CLEAR 2151
+#define IDC_LOG_TEXT 2153
+#define IDC_LOG_COPY 2156
+
+#define IDD_ABOUT_NAME "ABOUTBOX"  // a named dialog resource
+#define IDC_ABOUT_COMPANY_NAME 2005
+#define IDC_ABOUT_DESCRIPTION 2006
+#define IDC_ABOUT_VERSION 2007
+#define IDC_ABOUT_COPYRIGHT 2008
+#define IDC_ABOUT_WINDOWS_VERSION 2009
+#define IDC_ABOUT_RUNNING_ON 2010
+#define IDC_ABOUT_COMPANY_BUTTON 2011
+
+// Help topics
+#define HELP_TOPIC_ABOUT_SHEET 7
+#define HELP_TOPIC_ACTIVITY_LOG 11
+#define HELP_TOPIC_ABOUT_COMPANY 15
+#define HELP_TOPIC_FIRST_START 262
+#define HELP_TOPIC_MAIN_WINDOW 310
+// Per-control help: the control id plus this offset.
+#define HELP_CONTROL_OFFSET 0x50000
+
 // Commands of the main window
 #define ID_EXIT 106
 #define ID_HELP_TOPICS 304
@@ -25,6 +53,29 @@
 #define ID_SUSPEND 40015
 #define ID_VIEW_LOG 40016
 #define ID_CLEAR_LOG 40034
+// Account items of the tray menu's submenus: base + index in the icon's account list.
+#define ID_CHECK_ACCOUNT_FIRST 50000
+#define ID_CHECK_ACCOUNT_LAST 50050
+#define ID_COMPOSE_ACCOUNT_FIRST 50100
+#define ID_COMPOSE_ACCOUNT_LAST 50150
+
+// Envelope window commands that the viewer relays
+#define ID_ENVELOPE_NEXT 2262
+#define ID_ENVELOPE_PREVIOUS 2263
+#define ID_ENVELOPE_DELETE 40020
+#define ID_ENVELOPE_REPLY 40022
+#define ID_ENVELOPE_FORWARD 40023
+#define ID_ENVELOPE_REPLY_ALL 40037
+#define ID_ENVELOPE_RUN_MAIL 2229
+// The viewer's question whether the envelope window is open.
+#define COPYDATA_ENVELOPE_OPEN_QUERY 4321
+
+// Messages of the main window
+#define WM_TRAY_CALLBACK (0x0400 + 1)
+#define WM_CHECK_ON_STARTUP (0x0400 + 4)
+#define TIMER_MAIN 1
+#define TIMER_CLICK_AND_HOLD 2
+#define TIMER_REPEAT 99
 
 // lParam of a command that comes from another program rather than the tray menu.
 #define COMMAND_FROM_OUTSIDE 1234
