@@ -48,9 +48,17 @@ HWND WaitForWindow(const std::function<HWND()>& find, DWORD timeoutMs) {
 }
 
 std::wstring WindowText(HWND hwnd) {
-  wchar_t buf[1024];
-  int n = GetWindowTextW(hwnd, buf, 1024);
-  return std::wstring(buf, n > 0 ? n : 0);
+  // WM_GETTEXT rather than GetWindowText: the latter does not ask controls of another
+  // process for their text.
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return L"";
+  std::wstring text(length + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]),
+                           SMTO_ABORTIFHUNG, 5000, &copied))
+    return L"";
+  text.resize(copied);
+  return text;
 }
 
 std::wstring ClassName(HWND hwnd) {

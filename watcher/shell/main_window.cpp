@@ -1,33 +1,280 @@
-// The hidden main window: the program's switchboard. Its creation performs the start-up
-// and its destruction ends the message loop.
+// The hidden main window: translates window messages into the switchboard's rules and
+// carries out what they ask of the platform.
+#include "main_window.h"
+
+#include "about_sheet.h"
+#include "activity_log_window.h"
+#include "help_win32.h"
 #include "resource.h"
 #include "utf.h"
-#include "watcher_process.h"
+#include "version_resource_win32.h"
 
 namespace tw {
 
 namespace {
 
-void LoadAllSettings(CWatcherProcess& process) {
-  process.settings.Load(process.store, process.identity.registryRoot);
-}
-
 LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   CWatcherProcess& process = Watcher();
-  switch (msg) {
-    case WM_CREATE:
-      process.mainWindow = hwnd;
-      LoadAllSettings(process);
-      return 0;
-    case WM_DESTROY:
-      process.mainWindow = nullptr;
-      PostQuitMessage(0);
-      return 0;
-    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  if (msg == WM_NCCREATE) process.mainWindow = hwnd;
+  if (!process.main) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return process.main->Handle(hwnd, msg, wParam, lParam);
 }
 
 }  // namespace
+
+CWatcherProcess::CWatcherProcess() = default;
+CWatcherProcess::~CWatcherProcess() = default;
+
+CMainWindow::CMainWindow(CWatcherProcess& process)
+    : m_process(process), m_core(*this, process.accounts, process.icons, process.log, process.settings) {}
+
+LRESULT CMainWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  m_hwnd = hwnd;
+  switch (msg) {
+    case WM_CREATE: m_core.OnCreate(); return 0;
+    case WM_TRAY_CALLBACK:
+      m_core.OnTrayCallback(static_cast<std::int32_t>(wParam), static_cast<unsigned>(lParam));
+      return 0;
+    case WM_CHECK_ON_STARTUP: m_core.OnCheckOnStartup(); return 0;
+    case WM_TIMER:
+      if (wParam == TIMER_MAIN) {
+        m_core.OnMainTimer(m_process.clock.LocalTime(m_process.clock.Now()));
+      } else if (wParam == TIMER_CLICK_AND_HOLD) {
+        m_core.OnClickHoldTimer();
+      } else if (wParam == TIMER_REPEAT) {
+        m_core.OnRepeatTimer();
+      }
+      return 0;
+    case WM_COMMAND:
+      if (m_core.OnCommand(LOWORD(wParam), static_cast<long>(lParam))) return 0;
+      break;
+    case WM_COPYDATA: {
+      const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+      return data ? m_core.OnCopyData(static_cast<unsigned>(data->dwData)) : 0;
+    }
+    case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
+    case WM_HELP: tw::ShowHelpTopic(hwnd, HELP_TOPIC_MAIN_WINDOW); return TRUE;
+    case WM_ENDSESSION:
+      if (wParam) m_core.OnShutDown();
+      return 0;
+    case WM_DESTROY:
+      m_core.OnShutDown();
+      m_process.mainWindow = nullptr;
+      return 0;
+    default: break;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void CMainWindow::StartMainTimer() {
+  SetTimer(m_hwnd, TIMER_MAIN, 1000, nullptr);
+}
+void CMainWindow::StopMainTimer() {
+  KillTimer(m_hwnd, TIMER_MAIN);
+}
+void CMainWindow::StartClickHoldTimer() {
+  SetTimer(m_hwnd, TIMER_CLICK_AND_HOLD, 1000, nullptr);
+}
+void CMainWindow::StopClickHoldTimer() {
+  KillTimer(m_hwnd, TIMER_CLICK_AND_HOLD);
+}
+void CMainWindow::PostCommand(unsigned id) {
+  PostMessageW(m_hwnd, WM_COMMAND, id, 0);
+}
+void CMainWindow::PostCheckOnStartup() {
+  PostMessageW(m_hwnd, WM_CHECK_ON_STARTUP, 0, 0);
+}
+void CMainWindow::DestroyMainWindow() {
+  DestroyWindow(m_hwnd);
+}
+void CMainWindow::PostQuit() {
+  PostQuitMessage(0);
+}
+
+void CMainWindow::SetWaitCursor(bool wait) {
+  SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(wait ? 32514 : 32512)));  // hourglass or arrow
+}
+
+bool CMainWindow::ShiftHeld() {
+  return (GetAsyncKeyState(VK_SHIFT) & 0x8000) != 0;
+}
+bool CMainWindow::CtrlHeld() {
+  return (GetAsyncKeyState(VK_CONTROL) & 0x8000) != 0;
+}
+
+HMENU CMainWindow::BuildTrayMenu(const CTrayMenuState& state, HMENU* owner) const {
+  *owner = LoadMenuW(m_process.module, MAKEINTRESOURCEW(IDR_MENUS));
+  if (!*owner) return nullptr;
+  HMENU menu = GetSubMenu(*owner, 0);
+  for (const CTrayMenuItemState& item : state.items) {
+    EnableMenuItem(menu, item.id, MF_BYCOMMAND | (item.greyed ? MF_GRAYED : MF_ENABLED));
+    CheckMenuItem(menu, item.id, MF_BYCOMMAND | (item.checked ? MF_CHECKED : MF_UNCHECKED));
+  }
+  auto attach = [&](unsigned itemId, const std::vector<CTraySubmenuItem>& entries) {
+    if (entries.empty()) return;
+    HMENU sub = CreatePopupMenu();
+    for (const CTraySubmenuItem& e : entries) {
+      if (e.id == 0) {
+        AppendMenuW(sub, MF_SEPARATOR, 0, nullptr);
+      } else {
+        AppendMenuW(sub, MF_STRING | (e.greyed ? MF_GRAYED : MF_ENABLED), e.id, Widen(e.label).c_str());
+      }
+    }
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, itemId, text, 128, MF_BYCOMMAND);
+    UINT flags = MF_BYCOMMAND | MF_POPUP | MF_STRING;
+    if (GetMenuState(menu, itemId, MF_BYCOMMAND) & MF_GRAYED) flags |= MF_GRAYED;
+    // The submenu becomes part of the menu and is destroyed with it.
+    ModifyMenuW(menu, itemId, flags, reinterpret_cast<UINT_PTR>(sub), text);
+  };
+  attach(ID_CHECK_NOW, state.checkNowSubmenu);
+  attach(ID_COMPOSE, state.composeSubmenu);
+  SetMenuDefaultItem(menu, state.defaultCommand, FALSE);
+  return menu;
+}
+
+void CMainWindow::ShowTrayMenu(const CTrayMenuState& state) {
+  HMENU owner = nullptr;
+  HMENU menu = BuildTrayMenu(state, &owner);
+  if (!menu) return;
+  POINT pt;
+  GetCursorPos(&pt);
+  // The menu closes when the user clicks elsewhere only if our window is in the foreground.
+  SetForegroundWindow(m_hwnd);
+  TrackPopupMenu(menu, TPM_RIGHTALIGN | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hwnd, nullptr);
+  PostMessageW(m_hwnd, WM_NULL, 0, 0);
+  DestroyMenu(owner);
+}
+
+void CMainWindow::ShowMessage(const std::string& text, HostMessageIcon icon, bool ownerIsMain) {
+  HWND owner = ownerIsMain ? m_hwnd : nullptr;
+  m_process.prompts.Message(reinterpret_cast<PromptOwner>(owner), text, "Tidewatch", PromptButtons::Ok,
+                            icon == HostMessageIcon::Error ? PromptIcon::Error : PromptIcon::Information);
+}
+
+std::string CMainWindow::ProductVersion() {
+  return tw::ProductVersion();
+}
+
+void CMainWindow::LoadSettings() {
+  // Accounts and icons join here when their records are built; the schedule and the
+  // notifications load with the global values.
+  m_process.settings.Load(m_process.store, m_process.identity.registryRoot);
+}
+
+void CMainWindow::SaveAccounts() {
+  // The account records are saved here once they exist.
+}
+
+void CMainWindow::UpdateAllIcons() {
+  // The tray images and tooltips are drawn here (notification-area update).
+}
+void CMainWindow::UpdateIcon(std::int32_t) {}
+void CMainWindow::ShowHiddenIcons(std::int32_t) {}
+void CMainWindow::RemoveAllIcons() {}
+
+void CMainWindow::CreateDefaultIcon() {
+  m_process.icons.Append(std::make_unique<CMailIcon>());
+}
+
+void CMainWindow::FixDefaultAccounts() {}
+
+bool CMainWindow::AskRunMailPassword(CMailIcon& icon) {
+  // The icon's password prompt plugs in here; until then a protected icon refuses.
+  return !icon.promptRunMailCompose;
+}
+
+bool CMainWindow::AskPropertiesPassword(CMailIcon& icon) {
+  return !icon.promptProperties;
+}
+
+CActivityLogWindow& CMainWindow::LogWindow() {
+  if (!m_process.logWindow) {
+    m_process.logWindow =
+        std::make_unique<CActivityLogWindow>(m_process.log, m_process.settings, m_process.store,
+                                             m_process.identity.registryRoot, m_process.module);
+    m_process.logWindow->onHandleChanged = [this](HWND h) { m_process.modeless.activityLog = h; };
+  }
+  return *m_process.logWindow;
+}
+
+void CMainWindow::ShowLogWindow() {
+  LogWindow().Show(nullptr);
+}
+
+void CMainWindow::ShowAbout() {
+  ShowAboutSheet(m_hwnd, m_process.module);
+}
+
+bool CMainWindow::ShowHelpContents() {
+  return tw::ShowHelpContents(m_hwnd);
+}
+void CMainWindow::ShowHelpTopic(unsigned topic) {
+  tw::ShowHelpTopic(m_hwnd, topic);
+}
+void CMainWindow::QuitHelp() {
+  tw::QuitHelp(m_hwnd);
+}
+
+void CMainWindow::RunPropertiesSheet() {
+  // The properties sheet runs here.
+}
+
+bool CMainWindow::IsEnvelopeWindowOpen() {
+  return false;
+}
+void CMainWindow::OpenEnvelopeWindow() {
+  // The Envelope Information window opens here.
+}
+void CMainWindow::CloseEnvelopeWindow() {}
+long CMainWindow::EnvelopeRequest(unsigned) {
+  return 0;
+}
+void CMainWindow::OpenCompose(const std::string&) {
+  // The compose window opens here.
+}
+
+void CMainWindow::RunMailProgram(const std::string&) {
+  // The account runs the user's mail program here.
+}
+
+void CMainWindow::RunCheck(const std::vector<std::string>&, CheckMode, bool) {
+  // The check engine runs here.
+}
+
+bool CMainWindow::SetUpFirstAccount() {
+  // The new-account set-up (with the mail program import) runs here.
+  return false;
+}
+
+void CMainWindow::NotifyAgain() {
+  // The notification engine runs here in notify-again mode.
+}
+void CMainWindow::RepeatTick() {
+  // The notification list's repeat tick runs here.
+}
+void CMainWindow::StopRepeatTimer() {
+  KillTimer(m_hwnd, TIMER_REPEAT);
+}
+void CMainWindow::MarkNewMessagesNotified() {
+  // The message list marks its new messages notified here.
+}
+int CMainWindow::TotalNewCount() {
+  int total = 0;
+  for (std::size_t i = 0; i < m_process.icons.Count(); ++i) total += m_process.icons.At(i)->newCount;
+  return total;
+}
+
+bool CMainWindow::IsCheckDue(const std::tm&, std::vector<std::string>&) {
+  // The schedule answers here.
+  return false;
+}
+bool CMainWindow::IsSuspendedAt(const std::tm&) {
+  return false;
+}
+bool CMainWindow::IsSuspensionOver(const std::tm&) {
+  return false;
+}
 
 bool RegisterMainWindowClass(HINSTANCE module) {
   WNDCLASSEXW wc{};
@@ -47,6 +294,9 @@ bool RegisterMainWindowClass(HINSTANCE module) {
 }
 
 HWND CreateMainWindow(CWatcherProcess& process) {
+  process.main = std::make_unique<CMainWindow>(process);
+  // The log window exists from the start, so that an error line can open it.
+  process.main->LogWindow();
   std::wstring title = Widen(process.identity.windowTitle);
   return CreateWindowExW(0, L"Tidewatch", title.c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, process.module, nullptr);

@@ -3,58 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "settings_store_registry.h"
-#include "win_test_support.h"
+#include "watcher_driver.h"
 
 namespace tw {
 
 using namespace tw::testing;
 
 namespace {
-
-constexpr DWORD kStartTimeout = 30000;
-constexpr DWORD kExitTimeout = 20000;
 const std::wstring kRoot = L"Software\\Copperbeck\\Tidewatch 2.0";
-
-HWND FindMainWindow(const std::wstring& title) {
-  return FindWindowW(L"Tidewatch", title.c_str());
-}
-
-int CountMainWindows(const std::wstring& title) {
-  int n = 0;
-  for (HWND h : TopLevelWindows())
-    if (ClassName(h) == L"Tidewatch" && WindowText(h) == title) ++n;
-  return n;
-}
-
-bool KeyExists(const std::wstring& path) {
-  CUniqueRegKey key;
-  return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
-}
-
-// One running watcher, ended when the test is over whatever happened.
-class CRunningWatcher {
- public:
-  CRunningWatcher(const std::wstring& arguments, const std::wstring& title)
-      : m_program(StartProgram(L"Tidewatch.exe", arguments)), m_title(title) {
-    m_window = WaitForWindow([&] { return FindMainWindow(m_title); }, kStartTimeout);
-  }
-  ~CRunningWatcher() { m_program.Kill(); }
-  HWND Window() const { return m_window; }
-  const CStartedProgram& Program() const { return m_program; }
-  // Closes the copy as the instance closer does and returns its exit code.
-  DWORD Close() {
-    DWORD code = 12345;
-    PostMessageW(m_window, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(m_program.WaitForExit(kExitTimeout, &code));
-    return code;
-  }
-
- private:
-  CStartedProgram m_program;
-  std::wstring m_title;
-  HWND m_window = nullptr;
-};
-
 }  // namespace
 
 TEST(ProgramEntry, SecondStartWithCheckNowEndsAtOnceAndLeavesOneMainWindow) {
@@ -65,8 +21,15 @@ TEST(ProgramEntry, SecondStartWithCheckNowEndsAtOnceAndLeavesOneMainWindow) {
   EXPECT_TRUE(second.WaitForExit(kExitTimeout, &code));
   EXPECT_EQ(code, 0u);
   EXPECT_EQ(CountMainWindows(L"Tidewatch - E2eCheck"), 1);
-  // The first copy did not show a message of its own for the request.
-  EXPECT_EQ(FindMessageBox(L"Running copy of Tidewatch not found.", [](HWND) { return true; }), nullptr);
+  // Neither copy said that no running copy was found.
+  DWORD firstPid = first.Program().processId, secondPid = second.processId;
+  EXPECT_EQ(FindMessageBox(L"Running copy of Tidewatch not found.",
+                           [&](HWND h) {
+                             DWORD p = 0;
+                             GetWindowThreadProcessId(h, &p);
+                             return p == firstPid || p == secondPid;
+                           }),
+            nullptr);
   EXPECT_EQ(first.Close(), 0u);
 }
 

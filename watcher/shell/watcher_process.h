@@ -3,9 +3,15 @@
 
 #include <windows.h>
 
+#include <memory>
+
+#include "activity_log.h"
+#include "clock.h"
 #include "command_line.h"
 #include "data_protector_dpapi.h"
 #include "global_settings.h"
+#include "mail_account.h"
+#include "mail_icon.h"
 #include "prompts_win32.h"
 #include "settings_store_registry.h"
 
@@ -20,15 +26,28 @@ struct CModelessDialogs {
   bool Offer(MSG& msg) const;
 };
 
+class CActivityLogWindow;
+class CMainWindow;
+
+// Process-wide objects, built in this order and destroyed in reverse.
 struct CWatcherProcess {
+  CWatcherProcess();
+  ~CWatcherProcess();
+
   CInstanceIdentity identity;
   HINSTANCE module = nullptr;
   HWND mainWindow = nullptr;
   CDpapiDataProtector protector;
   CRegistrySettingsStore store{protector};
   CWin32Prompts prompts;
+  CSystemClock clock;
   CGlobalSettings settings;
+  CAccountList accounts;
+  CIconList icons;
+  CActivityLog log{settings, clock};
   CModelessDialogs modeless;
+  std::unique_ptr<CActivityLogWindow> logWindow;
+  std::unique_ptr<CMainWindow> main;
 };
 
 // The one watcher of this process; its identity is fixed before any window exists.

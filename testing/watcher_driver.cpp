@@ -1,0 +1,68 @@
+#include "watcher_driver.h"
+
+namespace tw::testing {
+
+namespace {
+const wchar_t kNoAccounts[] =
+    L"Tidewatch is unable to initialize any accounts. Make sure account settings are correct.";
+}
+
+HWND FindMainWindow(const std::wstring& title) {
+  return FindWindowW(L"Tidewatch", title.c_str());
+}
+
+int CountMainWindows(const std::wstring& title) {
+  int n = 0;
+  for (HWND h : TopLevelWindows())
+    if (ClassName(h) == L"Tidewatch" && WindowText(h) == title) ++n;
+  return n;
+}
+
+HWND FindProcessDialog(DWORD processId, const std::wstring& caption) {
+  for (HWND h : TopLevelWindows()) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == processId && ClassName(h) == L"#32770" && IsWindowVisible(h) && WindowText(h) == caption)
+      return h;
+  }
+  return nullptr;
+}
+
+bool KeyExists(const std::wstring& path) {
+  CUniqueRegKey key;
+  return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
+}
+
+CRunningWatcher::CRunningWatcher(const std::wstring& arguments, const std::wstring& title)
+    : m_program(StartProgram(L"Tidewatch.exe", arguments)), m_title(title) {
+  DWORD pid = m_program.processId;
+  // Until accounts can be set up, every start meets the first-start message.
+  HWND box = WaitForWindow(
+      [&] {
+        return FindMessageBox(kNoAccounts, [&](HWND h) {
+          DWORD p = 0;
+          GetWindowThreadProcessId(h, &p);
+          return p == pid;
+        });
+      },
+      kStartTimeout);
+  if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  m_window = WaitForWindow([&] { return FindMainWindow(m_title); }, kStartTimeout);
+}
+
+CRunningWatcher::~CRunningWatcher() {
+  m_program.Kill();
+}
+
+void CRunningWatcher::Post(unsigned command, LPARAM lParam) const {
+  PostMessageW(m_window, WM_COMMAND, command, lParam);
+}
+
+DWORD CRunningWatcher::Close() {
+  DWORD code = 12345;
+  PostMessageW(m_window, WM_CLOSE, 0, 0);
+  m_program.WaitForExit(kExitTimeout, &code);
+  return code;
+}
+
+}  // namespace tw::testing

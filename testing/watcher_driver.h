@@ -1,0 +1,43 @@
+// Drives a real Tidewatch.exe from a test program: starts it, gets it past its first-start
+// message, finds its windows, and ends it. Windows only.
+#pragma once
+
+#include <string>
+
+#include "win_test_support.h"
+
+namespace tw::testing {
+
+constexpr DWORD kStartTimeout = 30000;
+constexpr DWORD kExitTimeout = 20000;
+
+HWND FindMainWindow(const std::wstring& title);
+int CountMainWindows(const std::wstring& title);
+// A dialog or message box of the given process that shows text somewhere in it.
+HWND FindProcessDialog(DWORD processId, const std::wstring& caption);
+bool KeyExists(const std::wstring& path);
+
+class CRunningWatcher {
+ public:
+  // Starts the program with arguments and waits for its main window titled title. A first
+  // start without accounts shows a message about them; it is answered here.
+  CRunningWatcher(const std::wstring& arguments, const std::wstring& title);
+  ~CRunningWatcher();
+  CRunningWatcher(const CRunningWatcher&) = delete;
+  CRunningWatcher& operator=(const CRunningWatcher&) = delete;
+
+  HWND Window() const { return m_window; }
+  const CStartedProgram& Program() const { return m_program; }
+  // Posts a command as the tray menu does (lParam 0) or as another program does.
+  void Post(unsigned command, LPARAM lParam = 0) const;
+  // Closes the copy as the instance closer does and returns its exit code (12345 when it
+  // did not end in time).
+  DWORD Close();
+
+ private:
+  CStartedProgram m_program;
+  std::wstring m_title;
+  HWND m_window = nullptr;
+};
+
+}  // namespace tw::testing

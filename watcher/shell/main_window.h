@@ -1,0 +1,71 @@
+// The hidden main window on Win32. Windows only.
+#pragma once
+
+#include "main_window_core.h"
+#include "watcher_process.h"
+
+namespace tw {
+
+class CMainWindow : public CMainWindowHost {
+ public:
+  explicit CMainWindow(CWatcherProcess& process);
+  LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  CMainWindowCore& Core() { return m_core; }
+  CActivityLogWindow& LogWindow();
+  // The tray menu with the state applied; *owner receives the loaded menu to destroy.
+  HMENU BuildTrayMenu(const CTrayMenuState& state, HMENU* owner) const;
+
+  void StartMainTimer() override;
+  void StopMainTimer() override;
+  void StartClickHoldTimer() override;
+  void StopClickHoldTimer() override;
+  void PostCommand(unsigned id) override;
+  void PostCheckOnStartup() override;
+  void DestroyMainWindow() override;
+  void PostQuit() override;
+  void SetWaitCursor(bool wait) override;
+  bool ShiftHeld() override;
+  bool CtrlHeld() override;
+  void ShowTrayMenu(const CTrayMenuState& menu) override;
+  void ShowMessage(const std::string& text, HostMessageIcon icon, bool ownerIsMain) override;
+  std::string ProductVersion() override;
+  void LoadSettings() override;
+  void SaveAccounts() override;
+  void UpdateAllIcons() override;
+  void UpdateIcon(std::int32_t iconId) override;
+  void ShowHiddenIcons(std::int32_t iconId) override;
+  void RemoveAllIcons() override;
+  void CreateDefaultIcon() override;
+  void FixDefaultAccounts() override;
+  bool AskRunMailPassword(CMailIcon& icon) override;
+  bool AskPropertiesPassword(CMailIcon& icon) override;
+  void ShowLogWindow() override;
+  void ShowAbout() override;
+  bool ShowHelpContents() override;
+  void ShowHelpTopic(unsigned topic) override;
+  void QuitHelp() override;
+  void RunPropertiesSheet() override;
+  bool IsEnvelopeWindowOpen() override;
+  void OpenEnvelopeWindow() override;
+  void CloseEnvelopeWindow() override;
+  long EnvelopeRequest(unsigned command) override;
+  void OpenCompose(const std::string& accountId) override;
+  void RunMailProgram(const std::string& accountId) override;
+  void RunCheck(const std::vector<std::string>& accountIds, CheckMode mode, bool firstCheck) override;
+  bool SetUpFirstAccount() override;
+  void NotifyAgain() override;
+  void RepeatTick() override;
+  void StopRepeatTimer() override;
+  void MarkNewMessagesNotified() override;
+  int TotalNewCount() override;
+  bool IsCheckDue(const std::tm& now, std::vector<std::string>& accountIds) override;
+  bool IsSuspendedAt(const std::tm& now) override;
+  bool IsSuspensionOver(const std::tm& now) override;
+
+ private:
+  CWatcherProcess& m_process;
+  CMainWindowCore m_core;
+  HWND m_hwnd = nullptr;
+};
+
+}  // namespace tw

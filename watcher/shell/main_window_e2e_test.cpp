@@ -1,0 +1,102 @@
+// The main window driven from outside, as the viewer, a second copy and the instance
+// closer drive it.
+#include <gtest/gtest.h>
+
+#include "resource.h"
+#include "watcher_driver.h"
+
+namespace tw {
+
+using namespace tw::testing;
+
+namespace {
+
+std::wstring LogText(HWND logWindow) {
+  return WindowText(GetDlgItem(logWindow, IDC_LOG_TEXT));
+}
+
+// "[yyyy/mm/dd hh:mm] " before each line.
+std::wstring WithoutStamp(const std::wstring& line) {
+  return line.size() > 19 && line[0] == L'[' && line[17] == L']' ? line.substr(19) : line;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(L"\r\n", at);
+    if (end == std::wstring::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(MainWindow, ViewLogFromASecondCopyShowsTheStartLine) {
+  CRunningWatcher watcher(L"mailbox=E2eLog", L"Tidewatch - E2eLog");
+  ASSERT_NE(watcher.Window(), nullptr);
+  CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eLog viewlog");
+  DWORD code = 12345;
+  EXPECT_TRUE(second.WaitForExit(kExitTimeout, &code));
+  EXPECT_EQ(code, 0u);
+  HWND log =
+      WaitForWindow([&] { return FindProcessDialog(watcher.Program().processId, L"Tidewatch Activity Log"); },
+                    kStartTimeout);
+  ASSERT_NE(log, nullptr);
+  std::vector<std::wstring> lines = Lines(LogText(log));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front()[0], L'[');
+  EXPECT_EQ(WithoutStamp(lines.front()), L"Tidewatch 2.0.0 started.");
+  EXPECT_EQ(watcher.Close(), 0u);
+}
+
+TEST(MainWindow, SuspendTwiceLogsBothWays) {
+  CRunningWatcher watcher(L"mailbox=E2ePause", L"Tidewatch - E2ePause");
+  ASSERT_NE(watcher.Window(), nullptr);
+  watcher.Post(ID_SUSPEND);
+  watcher.Post(ID_SUSPEND);
+  watcher.Post(ID_VIEW_LOG);
+  HWND log =
+      WaitForWindow([&] { return FindProcessDialog(watcher.Program().processId, L"Tidewatch Activity Log"); },
+                    kStartTimeout);
+  ASSERT_NE(log, nullptr);
+  std::vector<std::wstring> lines = Lines(LogText(log));
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(WithoutStamp(lines[0]), L"Tidewatch un-suspended.");
+  EXPECT_EQ(WithoutStamp(lines[1]), L"Tidewatch suspended.");
+  EXPECT_EQ(WithoutStamp(lines.back()), L"Tidewatch 2.0.0 started.");
+  // A line added while the window is open appears at the top.
+  watcher.Post(ID_SUSPEND);
+  EXPECT_TRUE(WaitForWindow(
+      [&] { return WithoutStamp(Lines(LogText(log)).front()) == L"Tidewatch suspended." ? log : nullptr; },
+      kStartTimeout));
+  EXPECT_EQ(watcher.Close(), 0u);
+}
+
+TEST(MainWindow, ViewerQueryAnswersZeroWhileTheEnvelopeWindowIsClosed) {
+  CRunningWatcher watcher(L"mailbox=E2eCopyData", L"Tidewatch - E2eCopyData");
+  ASSERT_NE(watcher.Window(), nullptr);
+  for (ULONG_PTR word :
+       {ULONG_PTR{COPYDATA_ENVELOPE_OPEN_QUERY}, ULONG_PTR{ID_ENVELOPE_NEXT}, ULONG_PTR{ID_ENVELOPE_REPLY}}) {
+    COPYDATASTRUCT data{word, 0, nullptr};
+    DWORD_PTR reply = 99;
+    ASSERT_TRUE(SendMessageTimeoutW(watcher.Window(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data),
+                                    SMTO_ABORTIFHUNG, 10000, &reply));
+    EXPECT_EQ(reply, 0u) << word;
+  }
+  EXPECT_EQ(watcher.Close(), 0u);
+}
+
+TEST(MainWindow, ExitCommandEndsTheProgram) {
+  CRunningWatcher watcher(L"mailbox=E2eExit", L"Tidewatch - E2eExit");
+  ASSERT_NE(watcher.Window(), nullptr);
+  watcher.Post(ID_EXIT);
+  DWORD code = 12345;
+  EXPECT_TRUE(watcher.Program().WaitForExit(kExitTimeout, &code));
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(FindMainWindow(L"Tidewatch - E2eExit"), nullptr);
+}
+
+}  // namespace tw

@@ -1,0 +1,113 @@
+// The tray menu as the main window builds it from the menu resource.
+#include "main_window.h"
+
+#include <gtest/gtest.h>
+
+#include "resource.h"
+#include "utf.h"
+
+namespace tw {
+
+namespace {
+
+std::string ItemText(HMENU menu, UINT position) {
+  wchar_t text[128] = {};
+  GetMenuStringW(menu, position, text, 128, MF_BYPOSITION);
+  return Narrow(text);
+}
+
+int PositionOf(HMENU menu, UINT id) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i)
+    if (GetMenuItemID(menu, i) == id) return i;
+  return -1;
+}
+
+// The position of an item that opens a submenu, found by its text.
+int PositionOfText(HMENU menu, const std::string& text) {
+  for (int i = 0; i < GetMenuItemCount(menu); ++i)
+    if (ItemText(menu, i) == text) return i;
+  return -1;
+}
+
+}  // namespace
+
+class TrayMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    process.module = GetModuleHandleW(nullptr);
+    for (const char* id : {"1", "2", "3"}) {
+      auto a = std::make_unique<CMailAccount>();
+      a->id = id;
+      a->name = std::string("Mailbox ") + id;
+      process.accounts.Append(std::move(a));
+    }
+    CMailIcon::ResetIdCounter();
+    auto one = std::make_unique<CMailIcon>();
+    one->accountIds = {"1"};
+    process.icons.Append(std::move(one));
+    auto three = std::make_unique<CMailIcon>();
+    three->accountIds = {"1", "2", "3"};
+    process.icons.Append(std::move(three));
+    window = std::make_unique<CMainWindow>(process);
+  }
+  void TearDown() override {
+    if (owner) DestroyMenu(owner);
+  }
+  HMENU Build() {
+    if (owner) DestroyMenu(owner);
+    return window->BuildTrayMenu(window->Core().BuildTrayMenu(), &owner);
+  }
+
+  CWatcherProcess process;
+  std::unique_ptr<CMainWindow> window;
+  HMENU owner = nullptr;
+};
+
+TEST_F(TrayMenu, OneAccountGivesPlainItems) {
+  window->Core().lastClickedIcon = 1;
+  HMENU menu = Build();
+  ASSERT_NE(menu, nullptr);
+  int check = PositionOf(menu, ID_CHECK_NOW);
+  int compose = PositionOf(menu, ID_COMPOSE);
+  ASSERT_GE(check, 0);
+  ASSERT_GE(compose, 0);
+  EXPECT_EQ(ItemText(menu, check), "&Check Now");
+  EXPECT_EQ(GetSubMenu(menu, check), nullptr);
+  EXPECT_EQ(GetSubMenu(menu, compose), nullptr);
+  EXPECT_EQ(GetMenuDefaultItem(menu, FALSE, 0), UINT{ID_RUN_MAIL});
+  // Nothing is new: Notify Again is greyed, the rest is not.
+  EXPECT_TRUE(GetMenuState(menu, ID_NOTIFY_AGAIN, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(menu, ID_EXIT, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_FALSE(GetMenuState(menu, ID_SUSPEND, MF_BYCOMMAND) & MF_CHECKED);
+}
+
+TEST_F(TrayMenu, ThreeAccountsGiveSubmenus) {
+  window->Core().lastClickedIcon = 2;
+  window->Core().suspended = true;
+  HMENU menu = Build();
+  ASSERT_NE(menu, nullptr);
+  int check = PositionOfText(menu, "&Check Now");
+  ASSERT_GE(check, 0);
+  HMENU sub = GetSubMenu(menu, check);
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(GetMenuItemCount(sub), 5);
+  EXPECT_EQ(ItemText(sub, 0), "&All Accounts");
+  EXPECT_EQ(GetMenuItemID(sub, 0), UINT{ID_CHECK_NOW});
+  EXPECT_TRUE(GetMenuState(sub, 1, MF_BYPOSITION) & MF_SEPARATOR);
+  EXPECT_EQ(ItemText(sub, 2), "Mailbox 1");
+  EXPECT_EQ(GetMenuItemID(sub, 4), 50002u);
+  EXPECT_TRUE(GetMenuState(sub, 4, MF_BYPOSITION) & MF_GRAYED);  // suspended
+
+  int compose = PositionOfText(menu, "Compose &Message...");
+  ASSERT_GE(compose, 0);
+  HMENU composeSub = GetSubMenu(menu, compose);
+  ASSERT_NE(composeSub, nullptr);
+  EXPECT_EQ(ItemText(composeSub, 0), "&Default");
+  EXPECT_EQ(GetMenuItemID(composeSub, 3), 50101u);
+
+  EXPECT_TRUE(GetMenuState(menu, ID_SUSPEND, MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_TRUE(GetMenuState(menu, ID_ABOUT, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_TRUE(GetMenuState(menu, ID_ENVELOPE, MF_BYCOMMAND) & MF_GRAYED);
+}
+
+}  // namespace tw
