@@ -1,0 +1,37 @@
+// The private Dovecot that CTest starts for tests registered with the dovecot fixture
+// (testing/dovecot/dovecot-fixture). Portable: native tests and Windows tests under Wine
+// reach the same server and the same mail folders.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tw::testing {
+
+// Users tw1 .. tw8 have the password "secret"; "blank" has kBlankUserPassword.
+inline constexpr const char* kDovecotPassword = "secret";
+inline constexpr const char* kBlankUserPassword = "pa ss\"wo\\rd x";
+
+struct CDovecot {
+  std::string host = "127.0.0.1";
+  int pop3Port = 0;
+  int imapPort = 0;
+  // The fixture's folder, in the form the running program opens (Z:\tmp\... under Wine).
+  std::string dir;
+
+  // Empty when the test was not given a running server: TIDEWATCH_DOVECOT_DIR is unset or
+  // the server has not written its ports.
+  static std::optional<CDovecot> FromEnvironment();
+
+  // Removes the user's messages and Dovecot's indexes and UID list, so the next session
+  // numbers messages from 1 again. The UIDVALIDITY record stays, so the mailbox gets a new
+  // UIDVALIDITY and no POP3 UIDL or IMAP UID of an earlier test comes back. Call it only
+  // while no session of that user is open.
+  void ClearMailbox(const std::string& user) const;
+
+  // Puts rawMessage, byte for byte, into the user's mailbox as a new message and returns the
+  // file's name. Messages delivered later get later UIDs.
+  std::string DeliverMessage(const std::string& user, const std::string& rawMessage) const;
+};
+
+}  // namespace tw::testing

@@ -1,0 +1,263 @@
+#include "header_parsers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <ctime>
+#include <limits>
+
+#include "clock.h"
+#include "text.h"
+
+namespace tw {
+
+namespace {
+
+std::string_view UpToNul(std::string_view text) {
+  return text.substr(0, text.find('\0'));
+}
+
+}  // namespace
+
+std::size_t ParseAddress(std::string_view value, CMailAddress& target) {
+  const std::string_view text = UpToNul(value);
+  const std::size_t n = text.size();
+  std::size_t p = 0;
+  while (p < n && IsSpaceAscii(text[p])) ++p;
+  const std::size_t start = p;
+  std::size_t token = p;
+  bool quoted = false;
+  while (p < n) {
+    const char c = text[p];
+    if (c == '<' || c == ';' || (c == ',' && !quoted)) break;
+    if (c == '"' && !quoted) {
+      quoted = true;
+      token = p + 1;
+      // The character after an opening quote is never examined, so `"<` does not stop the scan.
+      p = std::min(p + 2, n);
+      continue;
+    }
+    if (c == '"') quoted = false;
+    ++p;
+  }
+
+  std::string name;
+  std::size_t addressStart = token;
+  if (p < n && text[p] == '<') {
+    std::size_t end = p;
+    while (end > start + 1 && (IsSpaceAscii(text[end - 1]) || text[end - 1] == '"')) --end;
+    // The backwards cut may run past the token start (as in `"a" " <b>`): the name is then empty.
+    if (token < end) name = std::string(text.substr(token, end - token));
+    addressStart = p + 1;
+  }
+
+  std::size_t q = addressStart;
+  while (q < n && text[q] != '>' && text[q] != ',' && text[q] != ';') ++q;
+  target.address =
+      CutChars(std::string(text.substr(addressStart, q - addressStart)), CMailAddress::kMaxAddressChars);
+  target.name = CutChars(name, CMailAddress::kMaxNameChars);
+
+  std::size_t next = q < n ? q + 1 : n;
+  while (next < n && (IsSpaceAscii(text[next]) || text[next] == ',' || text[next] == ';')) ++next;
+  return next < n ? next : value.size();
+}
+
+void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, int kind) {
+  std::string_view cursor = UpToNul(value);
+  while (!cursor.empty()) {
+    CMailAddress address(kind);
+    cursor.remove_prefix(ParseAddress(cursor, address));
+    if (address.address.empty()) break;
+    list.push_back(std::move(address));
+  }
+}
+
+namespace {
+
+// Numbers from a header are read exactly below this size. A larger one makes the date
+// unrepresentable (only an equally absurd zone could pull it back into range), and the limit
+// keeps every later sum inside 64 bits.
+constexpr std::int64_t kNumberLimit = 1'000'000'000'000'000;
+
+// 3000/12/31 23:59:59 UTC, the latest instant the Windows C runtime converts to local time;
+// the native build keeps the same range so that both give the same texts.
+constexpr std::int64_t kLatestInstant = 32535215999;
+
+class CDateReader {
+ public:
+  explicit CDateReader(std::string_view text) : m_text(UpToNul(text)) {}
+
+  bool Overflowed() const { return m_overflow; }
+  char At(std::size_t ahead) const { return m_pos + ahead < m_text.size() ? m_text[m_pos + ahead] : '\0'; }
+  void Skip(std::size_t count) { m_pos = std::min(m_text.size(), m_pos + count); }
+  void SkipSpace() {
+    while (m_pos < m_text.size() && IsSpaceAscii(m_text[m_pos])) ++m_pos;
+  }
+  std::string_view Take(std::size_t count) const { return m_text.substr(m_pos, count); }
+
+  std::int64_t Digits() {
+    std::int64_t value = 0;
+    while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
+      const int digit = m_text[m_pos] - '0';
+      if (value <= (kNumberLimit - digit) / 10)
+        value = value * 10 + digit;
+      else
+        m_overflow = true;
+      ++m_pos;
+    }
+    return value;
+  }
+
+  std::string_view Word() {
+    const std::size_t from = m_pos;
+    while (m_pos < m_text.size() && !IsSpaceAscii(m_text[m_pos])) ++m_pos;
+    return m_text.substr(from, m_pos - from);
+  }
+
+ private:
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+  bool m_overflow = false;
+};
+
+int MonthIndex(std::string_view name) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int i = 0; i < 12; ++i)
+    if (EqualsNoCase(std::string(name), kMonths[i])) return i;
+  return 0;
+}
+
+// Offsets in hours; the military letters run the way RFC 822 printed them.
+bool NamedZoneHours(std::string_view zone, int& hours) {
+  static const struct {
+    const char* name;
+    int hours;
+  } kZones[] = {{"UT", 0},   {"GMT", 0},  {"EST", -5}, {"EDT", -4}, {"CST", -6},
+                {"CDT", -5}, {"MST", -7}, {"MDT", -6}, {"PST", -8}, {"PDT", -7}};
+  for (const auto& z : kZones) {
+    if (EqualsNoCase(std::string(zone), z.name)) {
+      hours = z.hours;
+      return true;
+    }
+  }
+  if (zone.size() != 1) return false;
+  const char c = ToLowerAscii(zone[0]);
+  if (c >= 'a' && c <= 'i')
+    hours = -(c - 'a' + 1);
+  else if (c >= 'k' && c <= 'm')
+    hours = -(c - 'k' + 10);
+  else if (c >= 'n' && c <= 'y')
+    hours = c - 'n' + 1;
+  else if (c == 'z')
+    hours = 0;
+  else
+    return false;
+  return true;
+}
+
+// False when the zone is a number too long to read.
+bool ZoneMinutes(std::string_view zone, std::int64_t& minutes) {
+  int hours = 0;
+  if (NamedZoneHours(zone, hours)) {
+    minutes = hours * 60;
+    return true;
+  }
+  CDateReader number(zone);
+  bool negative = false;
+  if (number.At(0) == '+' || number.At(0) == '-') {
+    negative = number.At(0) == '-';
+    number.Skip(1);
+  }
+  std::int64_t hhmm = number.Digits();
+  if (negative) hhmm = -hhmm;
+  // Division and remainder truncate toward zero, so -0530 is -330 minutes.
+  minutes = hhmm / 100 * 60 + hhmm % 100;
+  return !number.Overflowed();
+}
+
+bool CheckedAdd(std::int64_t a, std::int64_t b, std::int64_t& sum) {
+  if ((b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) ||
+      (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b))
+    return false;
+  sum = a + b;
+  return true;
+}
+
+// b must be positive.
+bool CheckedMul(std::int64_t a, std::int64_t b, std::int64_t& product) {
+  if (a > std::numeric_limits<std::int64_t>::max() / b || a < std::numeric_limits<std::int64_t>::min() / b)
+    return false;
+  product = a * b;
+  return true;
+}
+
+// Days from 1970-01-01 to the first of a month (1..12) of a year at or after year 0.
+std::int64_t DaysToMonthStart(std::int64_t year, int month) {
+  const std::int64_t y = month <= 2 ? year - 1 : year;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+bool ToLocalTime(std::int64_t instant, std::tm& local) {
+  if (instant < 0 || instant > kLatestInstant) return false;
+  if (instant > std::numeric_limits<std::time_t>::max()) return false;
+  const std::time_t t = static_cast<std::time_t>(instant);
+#ifdef _WIN32
+  return localtime_s(&local, &t) == 0;
+#else
+  return localtime_r(&t, &local) != nullptr;
+#endif
+}
+
+}  // namespace
+
+std::string ConvertDate(std::string_view value) {
+  CDateReader r(value);
+  r.SkipSpace();
+  if (r.At(3) == ',') {
+    r.Skip(4);
+    r.SkipSpace();
+  }
+  const std::int64_t day = r.Digits();
+  r.Skip(1);
+  r.SkipSpace();
+  const int month = MonthIndex(r.Take(3)) + 1;
+  r.Skip(3);
+  r.SkipSpace();
+  std::int64_t year = r.Digits();
+  r.Skip(1);
+  if (year < 50)
+    year += 2000;
+  else if (year <= 1900)
+    year += 1900;
+  r.SkipSpace();
+  const std::int64_t hour = r.Digits();
+  r.Skip(1);
+  const std::int64_t minute = r.Digits();
+  std::int64_t second = 0;
+  if (r.At(0) == ':') {
+    r.Skip(1);
+    second = r.Digits();
+  }
+  r.SkipSpace();
+  std::int64_t offsetMinutes = 0;
+  if (!ZoneMinutes(r.Word(), offsetMinutes) || r.Overflowed()) return kUnrepresentableDate;
+
+  // Fields past their range carry over as the calendar functions do: day 0 is the last day of
+  // the month before, hour 25 the next day.
+  std::int64_t instant = 0, daySeconds = 0, hourSeconds = 0;
+  const std::int64_t days = DaysToMonthStart(year, month) + day - 1;
+  if (!CheckedMul(days, 86400, daySeconds) || !CheckedMul(hour, 3600, hourSeconds) ||
+      !CheckedAdd(daySeconds, hourSeconds, instant) || !CheckedAdd(instant, minute * 60 + second, instant) ||
+      !CheckedAdd(instant, -offsetMinutes * 60, instant))
+    return kUnrepresentableDate;
+
+  std::tm local{};
+  if (!ToLocalTime(instant, local)) return kUnrepresentableDate;
+  return FormatTime(local, "%Y/%m/%d %H:%M:%S");
+}
+
+}  // namespace tw

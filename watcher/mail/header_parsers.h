@@ -1,0 +1,29 @@
+// The address and date parsers that every mailbox client applies to header values (already
+// unfolded). They accept any bytes; a value ends at its first NUL, as it would on the wire.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "message_summary.h"
+
+namespace tw {
+
+// Reads the address at the start of text into target's address and name (its kind is kept).
+// Returns how much of text it used: the address and the white space, commas and semicolons
+// after it, so the next address starts there; all of text once nothing of it is left.
+std::size_t ParseAddress(std::string_view text, CMailAddress& target);
+
+// Appends the addresses of a header value to list with the given kind, in order, until the
+// value is used up or an address comes out empty.
+void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, int kind);
+
+// The local time, "%Y/%m/%d %H:%M:%S", of an RFC 822 date; kUnrepresentableDate when the
+// instant is before 1970 or past what the system's time functions convert.
+std::string ConvertDate(std::string_view value);
+
+inline constexpr const char* kUnrepresentableDate = "1970/01/01 00:00:00";
+
+}  // namespace tw

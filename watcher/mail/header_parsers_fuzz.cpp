@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes to the header parsers, as a hostile server might send them.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "header_parsers.h"
+#include "message_summary.h"
+#include "text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A view of libFuzzer's own buffer, which ends exactly at the input, so a read past it is caught.
+  const std::string_view value(reinterpret_cast<const char*>(data), size);
+
+  std::string_view cursor = value;
+  while (!cursor.empty()) {
+    tw::CMailAddress address;
+    const std::size_t used = tw::ParseAddress(cursor, address);
+    // Every call must move on, or a list walk could loop for ever.
+    if (used == 0 || used > cursor.size()) std::abort();
+    cursor.remove_prefix(used);
+  }
+
+  std::vector<tw::CMailAddress> list;
+  tw::ParseAddressList(value, list, tw::CMailAddress::kTo);
+  for (const auto& a : list) {
+    if (a.address.empty() || tw::CountChars(a.address) > tw::CMailAddress::kMaxAddressChars ||
+        tw::CountChars(a.name) > tw::CMailAddress::kMaxNameChars)
+      std::abort();
+  }
+
+  if (tw::ConvertDate(value).size() != 19) std::abort();
+
+  tw::CMessageText text;
+  text.SetText(std::string(value), -1);
+  if (text.BodyOffset() + text.GetBody()->size() != size) std::abort();
+  return 0;
+}

@@ -1,0 +1,39 @@
+// How the check engine and the message actions reach a mailbox: walk it, read a message,
+// delete one, ask whether one is unread. The POP3, IMAP4 and MAPI clients implement it.
+#pragma once
+
+#include <string>
+
+#include "protocol_client.h"
+
+namespace tw {
+
+class CMessageSummary;
+
+class CMailSource {
+ public:
+  virtual ~CMailSource() = default;
+  // Fills summary with the next message; first is set for the first call of a walk and
+  // cleared by it. False when there are no more messages.
+  virtual bool GetNextSummary(bool& first, CMessageSummary& summary) = 0;
+  // Fetches the whole text of the summary's message into it.
+  virtual bool GetMessageText(CMessageSummary& summary, bool flag) = 0;
+  virtual bool DeleteMessage(const std::string& identity) = 0;
+  // Whether the message is to be treated as not yet read.
+  virtual bool IsUnread(const std::string& identity) {
+    (void)identity;
+    return true;
+  }
+};
+
+// A protocol client that reads a mailbox.
+class CMailboxClient : public CProtocolClient, public CMailSource {
+ public:
+  explicit CMailboxClient(CActivityLog& log) : CProtocolClient(log) {}
+  virtual void Login(const std::string& host, int port, const std::string& user, const std::string& password,
+                     std::int32_t timeoutSeconds) = 0;
+  virtual void Logout() = 0;
+  virtual long GetMessageCount() = 0;
+};
+
+}  // namespace tw

@@ -1,0 +1,42 @@
+// The network seam: a connected byte stream to a mail server, and the process-wide
+// networking start and stop. Winsock on Windows, POSIX sockets natively, in-memory
+// streams in tests; TLS can wrap a stream without the protocol clients noticing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tw {
+
+class CActivityLog;
+
+class CByteStream {
+ public:
+  virtual ~CByteStream() = default;
+  // Up to size bytes; 0 when the peer has closed. Failures (a time-out included) throw
+  // CSocketException of kind read with the system's error code in the text.
+  virtual std::size_t Receive(char* buffer, std::size_t size) = 0;
+  // Some of the bytes, at least one; failures throw CSocketException of kind write.
+  virtual std::size_t Send(const char* data, std::size_t length) = 0;
+};
+
+// The receive time-out in milliseconds for a "SocketTimeout" in seconds: 0 (none) for 0 or
+// less, at most 2147483647.
+std::uint32_t ReceiveTimeoutMs(std::int32_t seconds);
+
+// Opens a TCP connection, or throws CSocketException of kind connect with the text the
+// activity log shows. The host is looked up by name first, then read as a dotted address.
+std::unique_ptr<CByteStream> ConnectTcp(const std::string& host, int port, std::int32_t timeoutSeconds);
+
+// The sockets layer is brought up for its first user and down after its last.
+bool StartNetworking(CActivityLog& log);
+bool StopNetworking();
+int NetworkingUsers();
+
+// Platform halves of the counter: 0 or the system's error code.
+int PlatformNetworkStartup();
+void PlatformNetworkCleanup();
+
+}  // namespace tw

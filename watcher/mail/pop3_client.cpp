@@ -1,0 +1,228 @@
+#include "pop3_client.h"
+
+#include <cctype>
+#include <climits>
+
+#include "activity_log.h"
+#include "header_parsers.h"
+#include "mail_exceptions.h"
+#include "message_summary.h"
+#include "text.h"
+
+namespace tw {
+
+namespace {
+
+// A decimal number at p, as "%ld" reads it but clamped instead of overflowing; p moves past it.
+bool ReadLong(const char*& p, long& value) {
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  long v = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+    v = v > (LONG_MAX - 9) / 10 ? LONG_MAX : v * 10 + (*p - '0');
+  value = negative ? -v : v;
+  return true;
+}
+
+// A token up to white space, as "%s" reads it.
+bool ReadToken(const char*& p, std::string& token) {
+  while (*p == ' ' || *p == '\t') ++p;
+  const char* start = p;
+  while (*p && *p != ' ' && *p != '\t') ++p;
+  if (p == start) return false;
+  token.assign(start, p);
+  return true;
+}
+
+// The reply's numbers start after "+OK" and one blank.
+const char* AfterStatus(const std::string& reply) {
+  return reply.size() >= 4 ? reply.c_str() + 4 : "";
+}
+
+bool HasPrefix(const std::string& line, const char* prefix) {
+  std::size_t n = std::char_traits<char>::length(prefix);
+  return line.size() >= n && EqualsNoCase(line.substr(0, n), prefix);
+}
+
+std::string SkipBlanks(const std::string& text, std::size_t from) {
+  while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
+  return text.substr(from);
+}
+
+constexpr std::size_t kIdentityCapacity = 511;
+
+}  // namespace
+
+CPop3Client::~CPop3Client() {
+  Logout();
+}
+
+bool CPop3Client::Positive() const {
+  const std::string& line = Line();
+  return line.size() >= 3 && EqualsNoCase(line.substr(0, 3), "+OK");
+}
+
+void CPop3Client::Login(const std::string& host, int port, const std::string& user,
+                        const std::string& password, std::int32_t timeoutSeconds) {
+  Login(CSocketConnection::Connect(host, port, timeoutSeconds), user, password);
+}
+
+void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std::string& user,
+                        const std::string& password) {
+  if (user.find_first_of("\r\n") != std::string::npos ||
+      password.find_first_of("\r\n") != std::string::npos) {
+    Log().AddError("The user name or the password contains a line break; it was not sent to the server.");
+    throw CMessageException(CMessageException::kPop3Login);
+  }
+  m_connection = std::move(connection);
+  ReadReplyLine();  // the greeting
+  SendCommand("USER " + user);
+  ReadReplyLine();
+  if (!Positive()) throw CMessageException(CMessageException::kPop3Login);
+  // The password never reaches the log: the command goes out unlogged and a mask is logged.
+  bool logging = logConversation;
+  logConversation = false;
+  if (logging) Log().AddInformation("PASS ****");
+  try {
+    SendCommand("PASS " + password);
+  } catch (...) {
+    logConversation = logging;
+    throw;
+  }
+  logConversation = logging;
+  ReadReplyLine();
+  if (!Positive()) throw CMessageException(CMessageException::kPop3Login);
+}
+
+void CPop3Client::Logout() {
+  if (!m_connection) return;
+  try {
+    SendCommand("QUIT");
+    ReadReplyLine();
+  } catch (const CSocketException&) {
+  }
+  m_connection.reset();
+}
+
+long CPop3Client::GetMessageCount() {
+  SendCommand("STAT");
+  ReadReplyLine();
+  if (!Positive()) return 0;
+  const char* p = AfterStatus(Line());
+  long count = 0;
+  return ReadLong(p, count) ? count : 0;
+}
+
+bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
+  if (first) {
+    first = false;
+    m_count = GetMessageCount();
+    m_current = 1;
+  } else {
+    ++m_current;
+  }
+  if (m_current > m_count) return false;
+  summary.ClearHeaderFields();
+
+  SendCommand(FormatText("UIDL %ld", m_current));
+  ReadReplyLine();
+  std::string identity = std::to_string(m_current);
+  if (Positive()) {
+    const char* p = AfterStatus(Line());
+    long number = 0;
+    std::string uid;
+    if (ReadLong(p, number) && ReadToken(p, uid)) identity = CutBytes(uid, kIdentityCapacity);
+  }
+  summary.identity = identity;
+
+  SendCommand(FormatText("LIST %ld", m_current));
+  ReadReplyLine();
+  if (!Positive()) return false;
+  {
+    const char* p = AfterStatus(Line());
+    long number = 0, octets = 0;
+    if (ReadLong(p, number) && ReadLong(p, octets)) summary.size = octets;
+  }
+
+  SendCommand(FormatText("TOP %ld %ld", m_current, 0L));
+  ReadReplyLine();
+  if (!Positive()) {
+    SendCommand(FormatText("RETR %ld", m_current));
+    ReadReplyLine();
+    if (!Positive()) return false;
+  }
+  SetLinePending();
+  for (;;) {
+    ReadLogicalLine();
+    if (Logical() == ".") break;
+    ParseHeaderLine(Logical(), summary);
+  }
+  return true;
+}
+
+void CPop3Client::ParseHeaderLine(const std::string& line, CMessageSummary& summary) {
+  if (HasPrefix(line, "Subject:")) summary.subject = CutChars(SkipBlanks(line, 8), 80);
+  if (HasPrefix(line, "From:")) ParseAddress(line.substr(5), summary.from);
+  if (HasPrefix(line, "Reply-To:")) {
+    ParseAddress(line.substr(9), summary.replyTo);
+    summary.replyTo.kind = 1;
+  }
+  if (HasPrefix(line, "To:")) ParseAddressList(line.substr(3), summary.recipients, 1);
+  if (HasPrefix(line, "Cc:")) ParseAddressList(line.substr(3), summary.recipients, 2);
+  if (HasPrefix(line, "Bcc:")) ParseAddressList(line.substr(4), summary.recipients, 3);
+  if (HasPrefix(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
+  if (HasPrefix(line, "Content-Type:")) summary.SetContentType(SkipBlanks(line, 13));
+  if (HasPrefix(line, "MIME-Version:")) summary.SetMimeVersion(SkipBlanks(line, 13));
+}
+
+long CPop3Client::FindMessage(const std::string& identity) {
+  SendCommand("UIDL");
+  ReadReplyLine();
+  if (!Positive()) {
+    const char* p = identity.c_str();
+    long number = 0;
+    return ReadLong(p, number) ? number : 0;
+  }
+  long found = 0;
+  for (;;) {
+    ReadReplyLine();
+    if (Line() == ".") break;
+    const char* p = Line().c_str();
+    long number = 0;
+    std::string uid;
+    // The whole listing is read, so the connection is ready for the next command; of
+    // identities that differ only in case the last one wins.
+    if (ReadLong(p, number) && ReadToken(p, uid) && EqualsNoCase(uid, identity)) found = number;
+  }
+  return found;
+}
+
+bool CPop3Client::GetMessageText(CMessageSummary& summary, bool) {
+  long number = FindMessage(summary.identity);
+  if (number <= 0) return false;
+  SendCommand(FormatText("RETR %ld", number));
+  ReadReplyLine();
+  if (!Positive()) return false;
+  std::size_t size = summary.size > 0 ? static_cast<std::size_t>(summary.size) : 0;
+  std::string text;
+  if (!Connection().ReadUntilTerminator(text, size + 6)) {
+    // Longer than the server's own count: keep what fits, as the listing's size allows,
+    // and read the rest away so that the next command meets a clean connection.
+    text.resize(size + 5);
+    Connection().DiscardUntilTerminator();
+  }
+  summary.text.SetText(text, -1);
+  return true;
+}
+
+bool CPop3Client::DeleteMessage(const std::string& identity) {
+  long number = FindMessage(identity);
+  if (number <= 0) return false;
+  SendCommand(FormatText("DELE %ld", number));
+  ReadReplyLine();
+  return Positive();
+}
+
+}  // namespace tw

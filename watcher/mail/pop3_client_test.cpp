@@ -1,0 +1,205 @@
+// The POP3 client's conversations: scripted server replies in, the exact client side out.
+#include "pop3_client.h"
+
+#include <gtest/gtest.h>
+
+#include "activity_log.h"
+#include "fake_clock.h"
+#include "global_settings.h"
+#include "mail_exceptions.h"
+#include "message_summary.h"
+#include "scripted_stream.h"
+
+namespace tw {
+
+class Pop3Transcript : public ::testing::Test {
+ protected:
+  // Logs in over a scripted connection whose first replies answer the greeting, USER and PASS.
+  void LoginWith(std::deque<std::string> replies) {
+    std::deque<std::string> all = {"+OK ready\r\n", "+OK\r\n", "+OK logged in\r\n"};
+    all.insert(all.end(), replies.begin(), replies.end());
+    client.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(all, &sent)), "me",
+                 "s3cret");
+    sent.clear();
+  }
+  std::vector<std::string> LogTexts() const {
+    std::vector<std::string> t;
+    for (auto it = log.Entries().rbegin(); it != log.Entries().rend(); ++it) t.push_back(it->text);
+    return t;
+  }
+
+  CGlobalSettings settings;
+  CFakeClock clock;
+  CActivityLog log{settings, clock};
+  std::string sent;  // before the client, whose logout still writes to it
+  CPop3Client client{log};
+};
+
+TEST_F(Pop3Transcript, LoginLogsAMaskedPassword) {
+  client.logConversation = true;
+  client.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
+                   std::deque<std::string>{"+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n"}, &sent)),
+               "jane", "hunter2");
+  EXPECT_EQ(sent, "USER jane\r\nPASS hunter2\r\n");
+  EXPECT_EQ(LogTexts(),
+            (std::vector<std::string>{"+OK POP3 ready", "USER jane", "+OK", "PASS ****", "+OK Logged in."}));
+  for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("hunter2"), std::string::npos);
+}
+
+TEST_F(Pop3Transcript, RefusedLogin) {
+  struct Case {
+    std::deque<std::string> replies;
+    std::string sent;
+  } cases[] = {
+      {{"+OK\r\n", "-ERR no such user\r\n"}, "USER me\r\n"},
+      {{"+OK\r\n", "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"}, "USER me\r\nPASS bad\r\n"},
+  };
+  for (auto& c : cases) {
+    std::string out;
+    CPop3Client pop(log);
+    try {
+      pop.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(c.replies, &out)), "me",
+                "bad");
+      FAIL() << "logged in";
+    } catch (const CMessageException& e) {
+      EXPECT_EQ(e.Kind(), 1);
+      EXPECT_EQ(e.Message(), "POP3 Login Error");
+    }
+    EXPECT_EQ(out.substr(0, c.sent.size()), c.sent);
+  }
+}
+
+TEST_F(Pop3Transcript, LineBreakInACredentialIsNeverSent) {
+  std::string out;
+  EXPECT_THROW(client.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
+                                std::deque<std::string>{"+OK\r\n", "+OK\r\n", "+OK\r\n"}, &out)),
+                            "me", "pw\r\nDELE 1"),
+               CMessageException);
+  EXPECT_EQ(out, "");
+  EXPECT_TRUE(log.ErrorFlag());
+}
+
+TEST_F(Pop3Transcript, WalkWithFoldedSubjectAndFallbacks) {
+  LoginWith({
+      "+OK 2 900\r\n",
+      // message 1: UIDL, LIST, TOP
+      "+OK 1 UID-one\r\n",
+      "+OK 1 400\r\n",
+      "+OK top follows\r\n"
+      "From: \"Doe, Jane\" <jane@example.com>\r\n"
+      "To: a@example.com, b@example.com; c@example.com\r\n"
+      "Cc: <d@example.com>\r\n"
+      "Subject: a folded\r\n"
+      "\tsubject line\r\n"
+      "Date: Mon, 1 Jan 2001 10:00:00 +0000\r\n"
+      "Reply-To: r@example.com\r\n"
+      "Content-Type:  text/plain\r\n"
+      "MIME-Version: 1.0\r\n"
+      "\r\n"
+      ".\r\n",
+      // message 2: no UIDL, LIST, no TOP, RETR with a body line that looks like a header
+      "-ERR unknown\r\n",
+      "+OK 2 500\r\n",
+      "-ERR no TOP\r\n",
+      "+OK message follows\r\nSubject: two\r\n\r\nTo: body@example.com\r\n.\r\n",
+  });
+  bool first = true;
+  CMessageSummary one, two, three;
+  ASSERT_TRUE(client.GetNextSummary(first, one));
+  EXPECT_FALSE(first);
+  ASSERT_TRUE(client.GetNextSummary(first, two));
+  EXPECT_FALSE(client.GetNextSummary(first, three));
+  EXPECT_EQ(sent, "STAT\r\nUIDL 1\r\nLIST 1\r\nTOP 1 0\r\nUIDL 2\r\nLIST 2\r\nTOP 2 0\r\nRETR 2\r\n");
+
+  EXPECT_EQ(one.identity, "UID-one");
+  EXPECT_EQ(one.size, 400);
+  EXPECT_EQ(one.subject, "a folded\tsubject line");
+  EXPECT_EQ(one.from.name, "Doe, Jane");
+  EXPECT_EQ(one.from.address, "jane@example.com");
+  ASSERT_EQ(one.recipients.size(), 4u);
+  EXPECT_EQ(one.recipients[0].address, "a@example.com");
+  EXPECT_EQ(one.recipients[2].address, "c@example.com");
+  EXPECT_EQ(one.recipients[3].kind, 2);
+  EXPECT_EQ(one.CountTo(), 3);
+  EXPECT_EQ(one.replyTo.kind, 1);
+  EXPECT_EQ(one.replyTo.address, "r@example.com");
+  EXPECT_FALSE(one.dateReceived.empty());
+  EXPECT_EQ(one.contentType.value_or(""), "text/plain");
+  EXPECT_EQ(one.mimeVersion.value_or(""), "1.0");
+
+  EXPECT_EQ(two.identity, "2");
+  EXPECT_EQ(two.subject, "two");
+  ASSERT_EQ(two.recipients.size(), 1u);  // the body line was read as a header
+  EXPECT_EQ(two.recipients[0].address, "body@example.com");
+  EXPECT_EQ(two.replyTo.kind, 4);
+}
+
+TEST_F(Pop3Transcript, SubjectIsCutAt80Characters) {
+  LoginWith({"+OK 1 10\r\n", "+OK 1 u\r\n", "+OK 1 10\r\n",
+             "+OK\r\nSubject: " + std::string(70, 's') + "\r\n " + std::string(30, 't') + "\r\n.\r\n"});
+  bool first = true;
+  CMessageSummary s;
+  ASSERT_TRUE(client.GetNextSummary(first, s));
+  EXPECT_EQ(s.subject, std::string(70, 's') + " " + std::string(9, 't'));
+}
+
+TEST_F(Pop3Transcript, EmptyMailboxAndFailedList) {
+  LoginWith({"+OK 0 0\r\n"});
+  bool first = true;
+  CMessageSummary s;
+  EXPECT_FALSE(client.GetNextSummary(first, s));
+  EXPECT_EQ(sent, "STAT\r\n");
+
+  std::string out;
+  CPop3Client other(log);
+  other.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
+                  std::deque<std::string>{"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 30\r\n", "+OK 1 x\r\n",
+                                          "-ERR gone\r\n"},
+                  &out)),
+              "me", "pw");
+  first = true;
+  EXPECT_FALSE(other.GetNextSummary(first, s));  // a failed LIST ends the walk
+}
+
+TEST_F(Pop3Transcript, TextByIdentityTakesTheLastMatchAndKeepsTheConnectionClean) {
+  LoginWith({
+      "+OK\r\n1 abc\r\n2 ABC\r\n3 other\r\n.\r\n",
+      "+OK 30 octets\r\nSubject: x\r\n\r\nbody line\r\n..dot\r\n.\r\n",
+      "+OK\r\n1 abc\r\n.\r\n",
+      "+OK deleted\r\n",
+  });
+  CMessageSummary s;
+  s.identity = "abc";
+  s.size = 30;
+  ASSERT_TRUE(client.GetMessageText(s, false));
+  EXPECT_TRUE(client.DeleteMessage("ABC"));
+  EXPECT_EQ(sent, "UIDL\r\nRETR 2\r\nUIDL\r\nDELE 1\r\n");
+  EXPECT_EQ(s.text.Text().value_or(""), "Subject: x\r\n\r\nbody line\r\n..dot\r\n");
+  EXPECT_EQ(s.text.GetBody().value_or(""), "body line\r\n..dot\r\n");
+}
+
+TEST_F(Pop3Transcript, TextLongerThanListedIsCutAndTheRestReadAway) {
+  LoginWith({"+OK\r\n1 u\r\n.\r\n", "+OK\r\n" + std::string(100, 'z') + "\r\n.\r\n", "+OK\r\n1 u\r\n.\r\n",
+             "+OK\r\n"});
+  CMessageSummary s;
+  s.identity = "u";
+  s.size = 10;
+  ASSERT_TRUE(client.GetMessageText(s, false));
+  EXPECT_EQ(s.text.Text().value_or(""), std::string(15, 'z'));
+  EXPECT_TRUE(client.DeleteMessage("u"));  // the next command meets its own reply
+}
+
+TEST_F(Pop3Transcript, WithoutUidlTheIdentityIsTheNumber) {
+  LoginWith({"-ERR unknown command\r\n", "+OK\r\n"});
+  EXPECT_TRUE(client.DeleteMessage("7"));
+  EXPECT_EQ(sent, "UIDL\r\nDELE 7\r\n");
+}
+
+TEST_F(Pop3Transcript, LogoutSendsQuitAndIgnoresAClosedPeer) {
+  LoginWith({});
+  client.Logout();
+  EXPECT_EQ(sent, "QUIT\r\n");
+  EXPECT_EQ(client.CurrentConnection(), nullptr);
+}
+
+}  // namespace tw

@@ -1,0 +1,56 @@
+#include "protocol_client.h"
+
+#include "activity_log.h"
+#include "mail_exceptions.h"
+
+namespace tw {
+
+namespace {
+constexpr std::size_t kMaxLogicalLine = 65536;
+}
+
+CSocketConnection& CProtocolClient::Connection() {
+  if (!m_connection) throw CSocketException(CSocketException::kGeneral, "Not connected to the mail server.");
+  return *m_connection;
+}
+
+void CProtocolClient::SendCommand(const std::string& command) {
+  if (command.find_first_of("\r\n") != std::string::npos) {
+    throw CSocketException(CSocketException::kWrite,
+                           "A command for the mail server contains a line break and was not sent.");
+  }
+  if (logConversation) m_log.AddInformation(command);
+  Connection().WriteString(command + "\r\n");
+}
+
+const std::string& CProtocolClient::ReadReplyLine() {
+  m_line = Connection().ReadLine(CSocketConnection::kMaxLine);
+  if (logConversation) m_log.AddInformation(m_line);
+  return m_line;
+}
+
+bool CProtocolClient::IsContinuationLine() const {
+  return !m_line.empty() && (m_line[0] == '\t' || m_line[0] == ' ');
+}
+
+bool CProtocolClient::IsEndLine() const {
+  return (!m_line.empty() && m_line[0] == '.') || m_line.size() <= 1;
+}
+
+void CProtocolClient::ReadLogicalLine() {
+  m_logical.clear();
+  if (m_linePending) ReadReplyLine();
+  m_logical += m_line;
+  m_linePending = true;
+  if (IsEndLine()) return;
+  for (;;) {
+    ReadReplyLine();
+    m_linePending = false;
+    if (!IsContinuationLine()) return;
+    // A header folded without end is read to its end but not kept beyond any use.
+    if (m_logical.size() < kMaxLogicalLine) m_logical += m_line;
+    m_linePending = true;
+  }
+}
+
+}  // namespace tw

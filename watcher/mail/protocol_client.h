@@ -1,0 +1,56 @@
+// The base of the line-oriented mail protocol clients: the connection, the command and
+// reply line, the conversation log and the reading of unfolded header lines.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "socket_connection.h"
+
+namespace tw {
+
+class CActivityLog;
+
+class CProtocolClient {
+ public:
+  explicit CProtocolClient(CActivityLog& log) : m_log(log) {}
+  virtual ~CProtocolClient() = default;
+  CProtocolClient(const CProtocolClient&) = delete;
+  CProtocolClient& operator=(const CProtocolClient&) = delete;
+
+  // Every command sent and every reply line read goes to the activity log.
+  bool logConversation = false;
+
+  // The open connection, for measurements; nullptr before login and after logout.
+  const CSocketConnection* CurrentConnection() const { return m_connection.get(); }
+  // Tests and other transports hand over an open connection instead of connecting.
+  void Attach(std::unique_ptr<CSocketConnection> connection) { m_connection = std::move(connection); }
+
+ protected:
+  // Sends command and CR LF. A command holding a line break is refused before anything
+  // is sent: it would let a value smuggle in a command of its own.
+  void SendCommand(const std::string& command);
+  // One reply line into Line().
+  const std::string& ReadReplyLine();
+  // The next logical header line into Logical(): a physical line and its continuation
+  // lines joined without separator; the line after it is kept for the next call.
+  virtual void ReadLogicalLine();
+  virtual bool IsContinuationLine() const;
+  virtual bool IsEndLine() const;
+
+  const std::string& Line() const { return m_line; }
+  const std::string& Logical() const { return m_logical; }
+  void SetLinePending() { m_linePending = true; }
+  CSocketConnection& Connection();
+  CActivityLog& Log() { return m_log; }
+
+  std::unique_ptr<CSocketConnection> m_connection;
+
+ private:
+  CActivityLog& m_log;
+  std::string m_line;
+  bool m_linePending = true;
+  std::string m_logical;
+};
+
+}  // namespace tw

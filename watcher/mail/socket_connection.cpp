@@ -1,0 +1,80 @@
+#include "socket_connection.h"
+
+#include "mail_exceptions.h"
+
+namespace tw {
+
+namespace {
+constexpr std::size_t kBufferSize = 16384;
+// The last four bytes seen, as CR LF "." CR needs them to recognise the final LF.
+constexpr std::uint32_t kCrLfDotCr = ('\r' << 24) | ('\n' << 16) | ('.' << 8) | '\r';
+// A reply body starts at the beginning of a line.
+constexpr std::uint32_t kLineStart = ('\r' << 8) | '\n';
+}  // namespace
+
+CSocketConnection::CSocketConnection(std::unique_ptr<CByteStream> stream)
+    : m_stream(std::move(stream)), m_buffer(kBufferSize) {}
+
+std::unique_ptr<CSocketConnection> CSocketConnection::Connect(const std::string& host, int port,
+                                                              std::int32_t timeoutSeconds) {
+  return std::make_unique<CSocketConnection>(ConnectTcp(host, port, timeoutSeconds));
+}
+
+void CSocketConnection::Fill() {
+  if (m_begin < m_end) return;
+  ++m_receiveCalls;
+  std::size_t n = m_stream->Receive(m_buffer.data(), m_buffer.size());
+  if (n == 0)
+    throw CSocketException(CSocketException::kRead, "Socket Read Error - Connection has been shut down.");
+  m_bytesReceived += n;
+  m_begin = 0;
+  m_end = n;
+}
+
+std::string CSocketConnection::ReadLine(std::size_t maxBytes) {
+  std::string line;
+  while (line.size() < maxBytes) {
+    Fill();
+    char c = m_buffer[m_begin++];
+    if (c == '\n') break;
+    if (c != '\r') line += c;
+  }
+  return line;
+}
+
+bool CSocketConnection::ReadUntilTerminator(std::string& text, std::size_t limit) {
+  text.clear();
+  m_tail = kLineStart;
+  while (text.size() < limit) {
+    Fill();
+    char c = m_buffer[m_begin++];
+    if (m_tail == kCrLfDotCr && c == '\n') {
+      // The "." and CR of the terminator were kept as ordinary bytes; the text ends with
+      // the CR LF before them.
+      text.resize(text.size() >= 2 ? text.size() - 2 : 0);
+      return true;
+    }
+    text += c;
+    m_tail = (m_tail << 8) | static_cast<unsigned char>(c);
+  }
+  return false;
+}
+
+void CSocketConnection::DiscardUntilTerminator() {
+  for (;;) {
+    Fill();
+    char c = m_buffer[m_begin++];
+    if (m_tail == kCrLfDotCr && c == '\n') return;
+    m_tail = (m_tail << 8) | static_cast<unsigned char>(c);
+  }
+}
+
+void CSocketConnection::Write(const char* data, std::size_t length) {
+  while (length > 0) {
+    std::size_t n = m_stream->Send(data, length);
+    data += n;
+    length -= n;
+  }
+}
+
+}  // namespace tw

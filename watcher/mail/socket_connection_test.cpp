@@ -1,0 +1,139 @@
+#include "socket_connection.h"
+
+#include <gtest/gtest.h>
+
+#include "mail_exceptions.h"
+#include "scripted_stream.h"
+
+namespace tw {
+
+namespace {
+CSocketConnection Scripted(std::deque<std::string> chunks) {
+  return CSocketConnection(std::make_unique<CScriptedStream>(std::move(chunks), nullptr));
+}
+}  // namespace
+
+TEST(SocketConnection, ReadLineCases) {
+  std::string long512(512, 'x');
+  auto c = Scripted({"+OK ready\r\n", "bare\nmid\rdle\r\n", long512 + "\r\n", "split ", "line\r", "\n"});
+  EXPECT_EQ(c.ReadLine(), "+OK ready");
+  EXPECT_EQ(c.ReadLine(), "bare");
+  EXPECT_EQ(c.ReadLine(), "middle");  // a carriage return anywhere is dropped
+  EXPECT_EQ(c.ReadLine(), long512);   // exactly 512 characters...
+  EXPECT_EQ(c.ReadLine(), "");        // ...and the empty rest of that line
+  EXPECT_EQ(c.ReadLine(), "split line");
+  try {
+    c.ReadLine();
+    FAIL() << "no exception";
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Kind(), CSocketException::kRead);
+    EXPECT_EQ(e.Message(), "Socket Read Error - Connection has been shut down.");
+  }
+}
+
+TEST(SocketConnection, LongLineContinuesOnTheNextCall) {
+  auto c = Scripted({std::string(513, 'a') + "b\r\n"});
+  EXPECT_EQ(c.ReadLine(), std::string(512, 'a'));
+  EXPECT_EQ(c.ReadLine(), "ab");
+}
+
+TEST(SocketConnection, CloseInMidLine) {
+  auto c = Scripted({"+OK hal"});
+  EXPECT_THROW(c.ReadLine(), CSocketException);
+}
+
+TEST(SocketConnection, ReceiveFailureKeepsItsText) {
+  auto c = Scripted({CScriptedStream::kFail});
+  try {
+    c.ReadLine();
+    FAIL() << "no exception";
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Message(), "Socket Read Error 10060.");
+  }
+}
+
+TEST(SocketConnection, TerminatorCases) {
+  struct Case {
+    std::deque<std::string> chunks;
+    std::string text;
+    std::string next;  // the line after the reply
+  } cases[] = {
+      {{"a\r\nb\r\n.\r\nNEXT\r\n"}, "a\r\nb\r\n", "NEXT"},
+      {{"a\r\nb\r\n.\r", "\nNEXT\r\n"}, "a\r\nb\r\n", "NEXT"},    // split before the LF
+      {{"a\r\n", ".", "\r", "\n", "NEXT\r\n"}, "a\r\n", "NEXT"},  // split everywhere
+      {{".\r\nNEXT\r\n"}, "", "NEXT"},                            // an empty body
+      {{"..stuffed\r\n.\r\nNEXT\r\n"}, "..stuffed\r\n", "NEXT"},  // dot-stuffing stays
+      {{"a.\r\n.x\r\n.\r\nNEXT\r\n"}, "a.\r\n.x\r\n", "NEXT"},    // dots that end nothing
+  };
+  for (auto& c : cases) {
+    auto conn = Scripted(c.chunks);
+    std::string text;
+    EXPECT_TRUE(conn.ReadUntilTerminator(text, 1000));
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(conn.ReadLine(), c.next);
+  }
+}
+
+TEST(SocketConnection, FullBufferStopsAndTheRestCanBeDropped) {
+  auto c = Scripted({"0123456789\r\n.\r\nNEXT\r\n"});
+  std::string text;
+  EXPECT_FALSE(c.ReadUntilTerminator(text, 4));
+  EXPECT_EQ(text, "0123");
+  c.DiscardUntilTerminator();
+  EXPECT_EQ(c.ReadLine(), "NEXT");
+}
+
+TEST(SocketConnection, OneReceivePerSegmentNotPerByte) {
+  auto stream = std::make_unique<CScriptedStream>(
+      std::deque<std::string>{"+OK 1\r\n+OK 2\r\n+OK 3\r\nbody\r\n.\r\n"}, nullptr);
+  CScriptedStream* raw = stream.get();
+  CSocketConnection c(std::move(stream));
+  c.ReadLine();
+  c.ReadLine();
+  c.ReadLine();
+  std::string text;
+  c.ReadUntilTerminator(text, 100);
+  EXPECT_EQ(raw->receives, 1);
+  EXPECT_EQ(c.ReceiveCalls(), 1u);
+}
+
+TEST(SocketConnection, WriteSendsEverything) {
+  std::string sent;
+  CSocketConnection c(std::make_unique<CScriptedStream>(std::deque<std::string>{}, &sent));
+  c.WriteString("USER me\r\n");
+  EXPECT_EQ(sent, "USER me\r\n");
+}
+
+TEST(Network, ReceiveTimeouts) {
+  EXPECT_EQ(ReceiveTimeoutMs(0), 0u);
+  EXPECT_EQ(ReceiveTimeoutMs(-5), 0u);
+  EXPECT_EQ(ReceiveTimeoutMs(120), 120000u);
+  EXPECT_EQ(ReceiveTimeoutMs(2147482), 2147482000u);
+  EXPECT_EQ(ReceiveTimeoutMs(2147483), 2147483647u);
+  EXPECT_EQ(ReceiveTimeoutMs(3000000), 2147483647u);
+}
+
+TEST(Network, UnknownHostText) {
+  ASSERT_EQ(PlatformNetworkStartup(), 0);
+  try {
+    ConnectTcp("no such host.invalid", 110, 5);
+    FAIL() << "connected";
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Kind(), CSocketException::kConnect);
+    EXPECT_EQ(e.Message(), "Unable to connect to server no such host.invalid.");
+  }
+  PlatformNetworkCleanup();
+}
+
+TEST(Exceptions, DefaultTexts) {
+  EXPECT_EQ(CSocketException(0).Message(), "Socket Connect Error");
+  EXPECT_EQ(CSocketException(1).Message(), "Socket Read Error");
+  EXPECT_EQ(CSocketException(2).Message(), "Socket Write Error");
+  EXPECT_EQ(CSocketException(7).Message(), "General Socket Error");
+  const char* texts[] = {"Unknown Error",       "POP3 Login Error", "General POP3 Error", "IMap4 Login Error",
+                         "General IMap4 Error", "Mapi Login Error", "General Mapi Error", "Unknown Error"};
+  for (int kind = 0; kind < 8; ++kind) EXPECT_EQ(CMessageException(kind).Message(), texts[kind]) << kind;
+  EXPECT_EQ(CSocketException(1, std::string(600, 'e')).Message().size(), 511u);
+}
+
+}  // namespace tw
