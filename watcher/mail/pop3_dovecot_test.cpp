@@ -4,6 +4,7 @@
 #include "activity_log.h"
 #include "dovecot_fixture.h"
 #include "fake_clock.h"
+#include "fake_server.h"
 #include "global_settings.h"
 #include "header_parsers.h"
 #include "mail_exceptions.h"
@@ -160,6 +161,62 @@ TEST_F(Pop3Dovecot, RefusedConnectionHasItsText) {
     EXPECT_EQ(e.Kind(), CSocketException::kConnect);
     EXPECT_EQ(e.Message().rfind("Call to connect failed: Server 127.0.0.1. Error ", 0), 0u) << e.Message();
   }
+}
+
+}  // namespace tw
+
+namespace tw {
+
+// Byte-exact cases over a real TCP connection, from a scripted server.
+TEST(FakeServer, LineReaderOverTcp) {
+  CGlobalSettings settings;
+  CFakeClock clock;
+  CActivityLog log(settings, clock);
+  ASSERT_TRUE(StartNetworking(log));
+  {
+    testing::CFakeServer server(
+        {"+OK hel", "lo\r\n", std::string(513, 'x') + "\r\n", "body\r\n.\r", "\nNEXT\r\n", "+OK cut"});
+    auto c = CSocketConnection::Connect("127.0.0.1", server.Port(), 30);
+    EXPECT_EQ(c->ReadLine(), "+OK hello");
+    EXPECT_EQ(c->ReadLine(), std::string(512, 'x'));
+    EXPECT_EQ(c->ReadLine(), "x");
+    std::string text;
+    EXPECT_TRUE(c->ReadUntilTerminator(text, 1000));
+    EXPECT_EQ(text, "body\r\n");
+    EXPECT_EQ(c->ReadLine(), "NEXT");
+    try {
+      c->ReadLine();
+      FAIL() << "read past the close";
+    } catch (const CSocketException& e) {
+      EXPECT_EQ(e.Message(), "Socket Read Error - Connection has been shut down.");
+    }
+  }
+  StopNetworking();
+}
+
+TEST(FakeServer, Pop3WithoutUidlAndTop) {
+  CGlobalSettings settings;
+  CFakeClock clock;
+  CActivityLog log(settings, clock);
+  ASSERT_TRUE(StartNetworking(log));
+  {
+    testing::CFakeServer server({"+OK greeting\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 40\r\n", "-ERR no UIDL\r\n",
+                                 "+OK 1 40\r\n", "-ERR no TOP\r\n",
+                                 "+OK\r\nSubject: by RETR\r\nFrom: a@b.c\r\n\r\nbody\r\n.\r\n"});
+    {
+      CPop3Client pop(log);
+      pop.Login("127.0.0.1", server.Port(), "me", "pw", 30);
+      bool first = true;
+      CMessageSummary s;
+      ASSERT_TRUE(pop.GetNextSummary(first, s));
+      EXPECT_EQ(s.identity, "1");
+      EXPECT_EQ(s.subject, "by RETR");
+      EXPECT_EQ(s.size, 40);
+    }
+    const std::string expected = "USER me\r\nPASS pw\r\nSTAT\r\nUIDL 1\r\nLIST 1\r\nTOP 1 0\r\nRETR 1\r\n";
+    EXPECT_EQ(server.Received().substr(0, expected.size()), expected);
+  }
+  StopNetworking();
 }
 
 }  // namespace tw
