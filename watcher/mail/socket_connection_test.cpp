@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "activity_log.h"
+#include "fake_clock.h"
+#include "global_settings.h"
 #include "mail_exceptions.h"
 #include "scripted_stream.h"
 
@@ -111,6 +114,21 @@ TEST(Network, ReceiveTimeouts) {
   EXPECT_EQ(ReceiveTimeoutMs(2147482), 2147482000u);
   EXPECT_EQ(ReceiveTimeoutMs(2147483), 2147483647u);
   EXPECT_EQ(ReceiveTimeoutMs(3000000), 2147483647u);
+}
+
+TEST(Network, CounterKeepsTheLayerUpForItsLastUser) {
+  CGlobalSettings settings;
+  CFakeClock clock;
+  CActivityLog log(settings, clock);
+  int before = NetworkingUsers();
+  EXPECT_TRUE(StartNetworking(log));
+  EXPECT_TRUE(StartNetworking(log));
+  EXPECT_EQ(NetworkingUsers(), before + 2);
+  EXPECT_TRUE(StopNetworking());
+  EXPECT_EQ(NetworkingUsers(), before + 1);
+  EXPECT_TRUE(StopNetworking());
+  EXPECT_EQ(NetworkingUsers(), before);
+  EXPECT_EQ(log.Count(), 0u);
 }
 
 TEST(Network, UnknownHostText) {
