@@ -1,12 +1,75 @@
 #include "mail_icon.h"
 
+#include <algorithm>
+
+#include <new>
+
+#include "activity_log.h"
+#include "mail_account.h"
 #include "resource.h"
+#include "settings_store.h"
+#include "text.h"
 
 namespace tw {
 
 namespace {
-std::int32_t g_nextIconId = 1;
+
+// A stored count bounded by the subkeys that exist (prefix followed by an index): a damaged
+// count of two thousand million must not keep the program busy, and no index beyond the
+// last stored one can hold anything.
+std::int32_t BoundedCount(CSettingsKey& key, std::int32_t declared, const std::string& prefix) {
+  if (declared <= 0) return 0;
+  std::int64_t highest = -1;
+  for (const std::string& name : key.SubKeyNames()) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 ||
+        !EqualsNoCase(name.substr(0, prefix.size()), prefix))
+      continue;
+    std::int64_t index = 0;
+    bool digits = true;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') digits = false;
+      index = index * 10 + (name[i] - '0');
+    }
+    if (digits && index > highest) highest = index;
+  }
+  return static_cast<std::int32_t>(std::min<std::int64_t>(declared, highest + 1));
 }
+
+std::int32_t g_nextIconId = 1;
+
+const char* const kMouseActionNames[6] = {"DoubleClickCommand",     "ShiftDoubleClickCommand",
+                                          "CtrlDoubleClickCommand", "ClickCommand",
+                                          "ShiftClickCommand",      "CtrlClickCommand"};
+
+void ReadFlag(CSettingsKey& key, const char* name, bool& flag) {
+  std::uint32_t value = flag ? 1 : 0;
+  if (key.ReadNumber(name, value)) flag = value != 0;
+}
+
+// A missing colour and one stored with all bits set both mean silver.
+std::uint32_t ReadColor(CSettingsKey& key, const char* name) {
+  std::uint32_t value = 0xFFFFFFFF;
+  key.ReadNumber(name, value);
+  return value == 0xFFFFFFFF ? kIconSilver : value;
+}
+
+// An empty name stands for no account, never for an account whose name happens to be empty.
+const CMailAccount* FindNamed(const CAccountList& accounts, const std::string& name) {
+  return name.empty() ? nullptr : accounts.FindByName(name);
+}
+
+// The identifier of the account with that name, or the name itself when none has it, so a
+// record naming a deleted account keeps what it said.
+std::string IdForName(const CAccountList& accounts, const std::string& name) {
+  const CMailAccount* account = FindNamed(accounts, name);
+  return account ? account->id : name;
+}
+
+std::string AccountSubkey(std::size_t index) {
+  return "Account" + std::to_string(index);
+}
+
+}  // namespace
 
 unsigned MouseActionCommand(std::int32_t action) {
   static const unsigned kCommands[] = {ID_RUN_MAIL, ID_COMPOSE,    ID_ENVELOPE, ID_CHECK_NOW,
@@ -19,6 +82,157 @@ CMailIcon::CMailIcon() : id(g_nextIconId++) {}
 
 void CMailIcon::ResetIdCounter(std::int32_t next) {
   g_nextIconId = next;
+}
+
+void CMailIcon::CopyUnprotectedFrom(const CMailIcon& other) {
+  const std::string keptPassword = password;
+  const bool keptPrompts[4] = {promptRunMailCompose, promptEnvelopeHeaders, promptEnvelopeActions,
+                               promptProperties};
+  std::int32_t keptActions[6];
+  for (int i = 0; i < 6; ++i) keptActions[i] = mouseActions[i];
+  *this = other;
+  password = keptPassword;
+  promptRunMailCompose = keptPrompts[0];
+  promptEnvelopeHeaders = keptPrompts[1];
+  promptEnvelopeActions = keptPrompts[2];
+  promptProperties = keptPrompts[3];
+  for (int i = 0; i < 6; ++i) mouseActions[i] = keptActions[i];
+}
+
+bool CMailIcon::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema,
+                     const CAccountList& accounts) {
+  auto key = parent.OpenKey(subkey, true);
+  if (!key) return false;
+
+  ReadFlag(*key, "HideIconIfNoNew", hideIfNoNew);
+  ReadFlag(*key, "ShowUnread", showUnread);
+  ReadFlag(*key, "ShowName", showName);
+  ReadFlag(*key, "PromptRunMailCompose", promptRunMailCompose);
+  ReadFlag(*key, "PromptEnvelopeHeaders", promptEnvelopeHeaders);
+  ReadFlag(*key, "PromptEnvelopeActions", promptEnvelopeActions);
+  ReadFlag(*key, "CustomIcons", customIcons);
+  key->ReadString("CustomIconFile", customIconFile, kCustomIconFileCapacity);
+
+  for (int i = 0; i < 6; ++i) {
+    mouseActions[i] = kDefaultMouseActions[i];
+    key->ReadInt(kMouseActionNames[i], mouseActions[i]);
+  }
+
+  iconColor = ReadColor(*key, "IconColor");
+  // Older layouts had no switch: any colour but silver was meant to be painted.
+  if (schema > kSchemaWithOverrideColor)
+    ReadFlag(*key, "OverrideColor", overrideColor);
+  else
+    overrideColor = iconColor != kIconSilver;
+  colorToReplace = ReadColor(*key, "IconColorToOverride");
+
+  ReadFlag(*key, "PromptOptionsAccounts", promptProperties);
+  key->ReadPassword("Password", password, kPasswordCapacity);
+  key->ReadString("Name", name, kNameCapacity);
+
+  key->ReadString("DefaultAccountID", defaultAccountId, kStoredAccountIdCapacity);
+  if (defaultAccountId.empty()) {
+    std::string defaultName;
+    if (key->ReadString("DefaultAccount", defaultName, kStoredAccountNameCapacity))
+      if (const CMailAccount* account = FindNamed(accounts, defaultName)) defaultAccountId = account->id;
+  }
+
+  accountIds.clear();
+  std::uint32_t allMailSystems = 0;
+  if (schema < kSchemaWithAccountList && key->ReadNumber("AllMailSystems", allMailSystems) &&
+      allMailSystems != 0) {
+    accountIds = accounts.AllIds();
+    if (defaultAccountId.empty() && !accountIds.empty()) defaultAccountId = accountIds.front();
+    return true;
+  }
+
+  std::int32_t count = 0;
+  key->ReadInt("Accounts", count);
+  count = BoundedCount(*key, count, "Account");
+  for (std::int32_t i = 0; i < count; ++i) {
+    auto accountKey = key->OpenKey(AccountSubkey(static_cast<std::size_t>(i)), false);
+    if (!accountKey) continue;
+    std::string accountId;
+    accountKey->ReadString("ID", accountId, kStoredAccountIdCapacity);
+    if (accountId.empty()) {
+      std::string accountName;
+      accountKey->ReadString("Name", accountName, kStoredAccountNameCapacity);
+      accountId = IdForName(accounts, accountName);
+    }
+    accountIds.push_back(accountId);
+  }
+  return false;
+}
+
+bool CMailIcon::Save(CSettingsKey& parent, const std::string& subkey) const {
+  auto key = parent.OpenKey(subkey, true);
+  if (!key) return false;
+  bool ok = true;
+  ok &= key->WriteNumber("HideIconIfNoNew", hideIfNoNew);
+  ok &= key->WriteNumber("ShowUnread", showUnread);
+  ok &= key->WriteNumber("ShowName", showName);
+  ok &= key->WriteNumber("PromptRunMailCompose", promptRunMailCompose);
+  ok &= key->WriteNumber("OverrideColor", overrideColor);
+  ok &= key->WriteNumber("CustomIcons", customIcons);
+  ok &= key->WriteString("CustomIconFile", customIconFile);
+  ok &= key->WriteNumber("PromptEnvelopeHeaders", promptEnvelopeHeaders);
+  ok &= key->WriteNumber("PromptEnvelopeActions", promptEnvelopeActions);
+  ok &= key->WriteNumber("PromptOptionsAccounts", promptProperties);
+  for (int i = 0; i < 6; ++i) ok &= key->WriteInt(kMouseActionNames[i], mouseActions[i]);
+  ok &= key->WriteNumber("IconColor", iconColor);
+  ok &= key->WriteNumber("IconColorToOverride", colorToReplace);
+  ok &= key->WritePassword("Password", password);
+  ok &= key->WriteString("Name", name);
+  ok &= key->WriteString("DefaultAccountID", defaultAccountId);
+  ok &= key->WriteInt("Accounts", static_cast<std::int32_t>(accountIds.size()));
+  for (std::size_t i = 0; i < accountIds.size(); ++i) {
+    auto accountKey = key->OpenKey(AccountSubkey(i), true);
+    ok &= accountKey && accountKey->WriteString("ID", accountIds[i]);
+  }
+  // A record of the current layout must not take every account again should the stored
+  // layout number ever be an old one.
+  if (key->ValueType("AllMailSystems") != SettingsValueType::None) key->DeleteValue("AllMailSystems");
+  return ok;
+}
+
+bool CMailIcon::HoldsAccount(const std::string& accountId) const {
+  for (const auto& held : accountIds)
+    if (EqualsNoCase(held, accountId)) return true;
+  return false;
+}
+
+CMailAccount* CMailIcon::DefaultAccount(const CAccountList& accounts) const {
+  return accounts.FindById(defaultAccountId);
+}
+
+void CMailIcon::CollectAccounts(const CAccountList& accounts, std::vector<CMailAccount*>& target) const {
+  for (const auto& held : accountIds) target.push_back(accounts.FindById(held));
+}
+
+bool CMailIcon::MakeSoleAccountDefault() {
+  if (accountIds.size() != 1) return false;
+  defaultAccountId = CutBytes(accountIds.front(), kDefaultAccountIdCapacity - 1);
+  return true;
+}
+
+void CMailIcon::BuildStatusText(bool suspended, const std::string& displayName) {
+  std::string status;
+  if (suspended) {
+    status = "Suspended.";
+  } else if (showUnread) {
+    const std::string unread = unreadCount == 0 ? "No" : std::to_string(unreadCount);
+    status = newCount <= 0 ? "No new mail, " + unread + " unread"
+                           : std::to_string(newCount) + " new, " + unread + " unread";
+  } else if (newCount == 1) {
+    status = "You have 1 new message.";
+  } else if (newCount <= 0) {
+    status = "No new mail.";
+  } else {
+    status = "You have " + std::to_string(newCount) + " new messages.";
+  }
+  std::string text = showName ? "[" + name + "] " + status : status;
+  if (!displayName.empty()) text = displayName + ": " + text;
+  tooltip = CutBytes(text, kTooltipCapacity - 1);
 }
 
 unsigned CMailIcon::ActionCommand(bool doubleClick, bool shift, bool ctrl) const {
@@ -47,10 +261,79 @@ void CMailIcon::ToggleFlashPhase() {
   if (!acknowledged) flashPhase = !flashPhase;
 }
 
+std::unique_ptr<CMailIcon> MakeDefaultIcon(const CAccountList& accounts) {
+  auto icon = std::make_unique<CMailIcon>();
+  icon->name = "mailbox";
+  icon->showName = false;
+  icon->accountIds = accounts.AllIds();
+  if (!icon->accountIds.empty()) icon->defaultAccountId = icon->accountIds.front();
+  return icon;
+}
+
 CMailIcon* CIconList::FindById(std::int32_t id) const {
   for (const auto& i : m_items)
     if (i->id == id) return i.get();
   return nullptr;
+}
+
+void CIconList::RemoveAt(std::size_t i) {
+  if (i < m_items.size()) m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void CIconList::Load(CSettingsStore& store, const std::string& path, std::uint32_t schema,
+                     const CAccountList& accounts, const std::function<void()>& saveGlobalSettings,
+                     CActivityLog* log) {
+  auto key = store.OpenKey(path, true);
+  if (!key) return;
+  std::int32_t count = 0;
+  key->ReadInt("Count", count);
+  count = BoundedCount(*key, count, "");
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::string subkey = std::to_string(i);
+    std::unique_ptr<CMailIcon> icon;
+    try {
+      icon = std::make_unique<CMailIcon>();
+    } catch (const std::bad_alloc&) {
+      if (log) log->AddError("Out of memory error");
+      continue;
+    }
+    if (icon->Load(*key, subkey, schema, accounts)) {
+      if (saveGlobalSettings) saveGlobalSettings();
+      icon->Save(*key, subkey);
+    }
+    Append(std::move(icon));
+  }
+}
+
+bool CIconList::Save(CSettingsStore& store, const std::string& path) const {
+  auto key = store.OpenKey(path, true);
+  if (!key) return false;
+  bool ok = true;
+  for (std::size_t i = 0; i < m_items.size(); ++i) ok &= m_items[i]->Save(*key, std::to_string(i));
+  ok &= key->WriteInt("Count", static_cast<std::int32_t>(m_items.size()));
+  return ok;
+}
+
+void CIconList::CopyFrom(const CIconList& other) {
+  if (&other == this) return;
+  m_items.clear();
+  for (const auto& icon : other.m_items) {
+    auto copy = std::make_unique<CMailIcon>(*icon);
+    copy->notInTray = true;
+    m_items.push_back(std::move(copy));
+  }
+}
+
+void CIconList::ResetCounts() {
+  for (const auto& i : m_items) i->newCount = i->unreadCount = 0;
+}
+
+void CIconList::AddCounts(const std::string& accountId, int newMessages, int unreadMessages) {
+  for (const auto& i : m_items) {
+    if (!i->HoldsAccount(accountId)) continue;
+    i->newCount += newMessages;
+    i->unreadCount += unreadMessages;
+  }
 }
 
 void CIconList::AcknowledgeAll(int value) {
@@ -59,6 +342,19 @@ void CIconList::AcknowledgeAll(int value) {
 
 void CIconList::ToggleAllFlashPhases() {
   for (const auto& i : m_items) i->ToggleFlashPhase();
+}
+
+void CIconList::FixDefaultAccounts(const CAccountList& accounts) {
+  for (const auto& i : m_items) {
+    if (i->DefaultAccount(accounts) || i->accountIds.empty()) continue;
+    if (accounts.FindById(i->accountIds.front())) i->defaultAccountId = i->accountIds.front();
+  }
+}
+
+bool CIconList::AskPasswordForAccount(const std::string& accountId, const IconPasswordPrompt& prompt) const {
+  for (const auto& i : m_items)
+    if (i->HoldsAccount(accountId) && !i->AskRunMailPassword(prompt)) return false;
+  return true;
 }
 
 }  // namespace tw

@@ -8,6 +8,12 @@ CMailAccount* CAccountList::FindById(const std::string& id) const {
   return nullptr;
 }
 
+CMailAccount* CAccountList::FindByName(const std::string& name) const {
+  for (const auto& a : m_items)
+    if (a->name == name) return a.get();
+  return nullptr;
+}
+
 std::vector<std::string> CAccountList::AllIds() const {
   std::vector<std::string> ids;
   for (const auto& a : m_items) ids.push_back(a->id);

@@ -35,6 +35,8 @@ class CAccountList {
   std::size_t Count() const { return m_items.size(); }
   CMailAccount* At(std::size_t i) const { return i < m_items.size() ? m_items[i].get() : nullptr; }
   CMailAccount* FindById(const std::string& id) const;
+  // The first account of that name, compared exactly.
+  CMailAccount* FindByName(const std::string& name) const;
   void Clear() { m_items.clear(); }
 
   std::vector<std::string> AllIds() const;

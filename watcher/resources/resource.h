@@ -22,6 +22,9 @@
 #define IDC_LOG_TEXT 2153
 #define IDC_LOG_COPY 2156
 
+#define IDD_PASSWORD_PROMPT 1084
+#define IDC_PASSWORD_TEXT 2290
+
 #define IDD_ABOUT_NAME "ABOUTBOX"  // a named dialog resource
 #define IDC_ABOUT_COMPANY_NAME 2005
 #define IDC_ABOUT_DESCRIPTION 2006
@@ -37,6 +40,7 @@
 #define HELP_TOPIC_ABOUT_COMPANY 15
 #define HELP_TOPIC_FIRST_START 262
 #define HELP_TOPIC_MAIN_WINDOW 310
+#define HELP_TOPIC_PASSWORD_PROMPT 1084
 // Per-control help: the control id plus this offset.
 #define HELP_CONTROL_OFFSET 0x50000
 

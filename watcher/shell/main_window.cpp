@@ -5,6 +5,7 @@
 #include "about_sheet.h"
 #include "activity_log_window.h"
 #include "help_win32.h"
+#include "password_prompt_win32.h"
 #include "resource.h"
 #include "utf.h"
 #include "version_resource_win32.h"
@@ -157,9 +158,13 @@ std::string CMainWindow::ProductVersion() {
 }
 
 void CMainWindow::LoadSettings() {
-  // Accounts and icons join here when their records are built; the schedule and the
+  // The accounts join here, first, when their records are built; the schedule and the
   // notifications load with the global values.
-  m_process.settings.Load(m_process.store, m_process.identity.registryRoot);
+  const std::string& root = m_process.identity.registryRoot;
+  m_process.settings.Load(m_process.store, root);
+  m_process.icons.Load(
+      m_process.store, root + "\\Icons", m_process.settings.schema, m_process.accounts,
+      [this, root] { m_process.settings.Save(m_process.store, root); }, &m_process.log);
 }
 
 void CMainWindow::SaveAccounts() {
@@ -174,18 +179,26 @@ void CMainWindow::ShowHiddenIcons(std::int32_t) {}
 void CMainWindow::RemoveAllIcons() {}
 
 void CMainWindow::CreateDefaultIcon() {
-  m_process.icons.Append(std::make_unique<CMailIcon>());
+  const std::string& root = m_process.identity.registryRoot;
+  m_process.icons.Append(MakeDefaultIcon(m_process.accounts));
+  m_process.icons.Save(m_process.store, root + "\\Icons");
+  m_process.settings.Save(m_process.store, root);
 }
 
-void CMainWindow::FixDefaultAccounts() {}
+void CMainWindow::FixDefaultAccounts() {
+  m_process.icons.FixDefaultAccounts(m_process.accounts);
+}
 
 bool CMainWindow::AskRunMailPassword(CMailIcon& icon) {
-  // The icon's password prompt plugs in here; until then a protected icon refuses.
-  return !icon.promptRunMailCompose;
+  return icon.AskRunMailPassword([this](const CMailIcon& i) {
+    return AskIconPassword(i.password, m_process.prompts, m_process.module, m_hwnd);
+  });
 }
 
 bool CMainWindow::AskPropertiesPassword(CMailIcon& icon) {
-  return !icon.promptProperties;
+  return icon.AskPropertiesPassword([this](const CMailIcon& i) {
+    return AskIconPassword(i.password, m_process.prompts, m_process.module, m_hwnd);
+  });
 }
 
 CActivityLogWindow& CMainWindow::LogWindow() {

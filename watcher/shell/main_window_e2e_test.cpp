@@ -100,3 +100,33 @@ TEST(MainWindow, ExitCommandEndsTheProgram) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+TEST(MainWindow, FirstStartLeavesTheDefaultIconAndTheCurrentLayout) {
+  const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eFirst";
+  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  CRunningWatcher watcher(L"mailbox=E2eFirst", L"Tidewatch - E2eFirst");
+  ASSERT_NE(watcher.Window(), nullptr);
+  auto number = [](const std::wstring& path, const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    LONG rc = RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+    return rc == ERROR_SUCCESS ? static_cast<long>(value) : -1L;
+  };
+  EXPECT_EQ(number(root, L"Schema"), 250);
+  EXPECT_EQ(number(root + L"\\Icons", L"Count"), 1);
+  wchar_t name[64] = {};
+  DWORD size = sizeof name;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, (root + L"\\Icons\\0").c_str(), L"Name", RRF_RT_REG_SZ, nullptr,
+                         name, &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(name, L"mailbox");
+  EXPECT_EQ(watcher.Close(), 0u);
+  // A second start reads the icon back instead of making another.
+  CRunningWatcher again(L"mailbox=E2eFirst", L"Tidewatch - E2eFirst");
+  ASSERT_NE(again.Window(), nullptr);
+  EXPECT_EQ(number(root + L"\\Icons", L"Count"), 1);
+  EXPECT_EQ(again.Close(), 0u);
+}
+
+}  // namespace tw
