@@ -14,37 +14,11 @@ namespace tw {
 
 namespace {
 
-// A stored count bounded by the subkeys that exist (prefix followed by an index): a damaged
-// count of two thousand million must not keep the program busy, and no index beyond the
-// last stored one can hold anything.
-std::int32_t BoundedCount(CSettingsKey& key, std::int32_t declared, const std::string& prefix) {
-  if (declared <= 0) return 0;
-  std::int64_t highest = -1;
-  for (const std::string& name : key.SubKeyNames()) {
-    if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 ||
-        !EqualsNoCase(name.substr(0, prefix.size()), prefix))
-      continue;
-    std::int64_t index = 0;
-    bool digits = true;
-    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
-      if (name[i] < '0' || name[i] > '9') digits = false;
-      index = index * 10 + (name[i] - '0');
-    }
-    if (digits && index > highest) highest = index;
-  }
-  return static_cast<std::int32_t>(std::min<std::int64_t>(declared, highest + 1));
-}
-
 std::int32_t g_nextIconId = 1;
 
 const char* const kMouseActionNames[6] = {"DoubleClickCommand",     "ShiftDoubleClickCommand",
                                           "CtrlDoubleClickCommand", "ClickCommand",
                                           "ShiftClickCommand",      "CtrlClickCommand"};
-
-void ReadFlag(CSettingsKey& key, const char* name, bool& flag) {
-  std::uint32_t value = flag ? 1 : 0;
-  if (key.ReadNumber(name, value)) flag = value != 0;
-}
 
 // A missing colour and one stored with all bits set both mean silver.
 std::uint32_t ReadColor(CSettingsKey& key, const char* name) {
@@ -148,7 +122,7 @@ bool CMailIcon::Load(CSettingsKey& parent, const std::string& subkey, std::uint3
 
   std::int32_t count = 0;
   key->ReadInt("Accounts", count);
-  count = BoundedCount(*key, count, "Account");
+  count = BoundedSubkeyCount(*key, count, "Account");
   for (std::int32_t i = 0; i < count; ++i) {
     auto accountKey = key->OpenKey(AccountSubkey(static_cast<std::size_t>(i)), false);
     if (!accountKey) continue;
@@ -287,7 +261,7 @@ void CIconList::Load(CSettingsStore& store, const std::string& path, std::uint32
   if (!key) return;
   std::int32_t count = 0;
   key->ReadInt("Count", count);
-  count = BoundedCount(*key, count, "");
+  count = BoundedSubkeyCount(*key, count, "");
   for (std::int32_t i = 0; i < count; ++i) {
     const std::string subkey = std::to_string(i);
     std::unique_ptr<CMailIcon> icon;

@@ -24,7 +24,7 @@ class IconTest : public ::testing::Test {
     AddAccount("3", "Club");
   }
   void AddAccount(const std::string& id, const std::string& name) {
-    auto a = std::make_unique<CMailAccount>();
+    auto a = std::make_unique<CPop3Account>();
     a->id = id;
     a->name = name;
     accounts.Append(std::move(a));

@@ -42,7 +42,7 @@ const std::string* CAccountListFacts::FindName(const std::string& accountId) con
 
 bool CAccountListFacts::IsPop3(const std::string& accountId) const {
   const CMailAccount* account = m_accounts.FindById(accountId);
-  return account && m_isPop3 && m_isPop3(*account);
+  return account && account->IsPop3();
 }
 
 bool countsAsUnread(const CMessageSummary& message, const CAccountFacts& accounts) {

@@ -15,8 +15,8 @@
 
 namespace tw {
 
-// What the list needs to know about the accounts its messages name. Accounts do not yet carry their
-// kind, so whoever owns the account list answers; CAccountListFacts adapts the list itself.
+// What the list needs to know about the accounts its messages name; CAccountListFacts answers from
+// the account list itself.
 class CAccountFacts {
  public:
   virtual ~CAccountFacts() = default;
@@ -28,14 +28,12 @@ class CAccountFacts {
 
 class CAccountListFacts : public CAccountFacts {
  public:
-  CAccountListFacts(const CAccountList& accounts, std::function<bool(const CMailAccount&)> isPop3)
-      : m_accounts(accounts), m_isPop3(std::move(isPop3)) {}
+  explicit CAccountListFacts(const CAccountList& accounts) : m_accounts(accounts) {}
   const std::string* FindName(const std::string& accountId) const override;
   bool IsPop3(const std::string& accountId) const override;
 
  private:
   const CAccountList& m_accounts;
-  std::function<bool(const CMailAccount&)> m_isPop3;
 };
 
 // The icons' side of a recount: the icon list's "reset counts" and "add counts", where an icon

@@ -1,54 +1,590 @@
 #include "mail_account.h"
 
+#include <new>
+#include <utility>
+
+#include "activity_log.h"
+#include "clock.h"
+#include "desktop.h"
+#include "file_access.h"
+#include "global_settings.h"
+#include "mail_exceptions.h"
+#include "pop3_client.h"
+#include "settings_store.h"
+
 namespace tw {
 
+namespace {
+
+const CMailVendor kMailVendors[kMailVendorCount] = {
+    {"Windows Messaging", kMailSystemMapi},
+    {"Outlook 97", kMailSystemMapi},
+    {"Outlook Express", kMailSystemPop3},
+    {"MS Exchange", kMailSystemMapi},
+    {"MS Internet Mail & News", kMailSystemPop3},
+    {"Eudora", kMailSystemPop3},
+    {"Pegasus", kMailSystemPop3},
+    {"Netscape", kMailSystemPop3},
+    {"MAPI", kMailSystemMapi},
+    {"POP3", kMailSystemPop3},
+    {"IMAP", kMailSystemImap4},
+    {"Outlook 98 Internet Only", kMailSystemPop3},
+    {"Outlook 98 Corporate/Workgroup", kMailSystemMapi},
+    {"Outlook 2000 Internet Only", kMailSystemPop3},
+    {"Outlook 2000 Corporate/Workgroup", kMailSystemMapi},
+};
+
+constexpr std::int32_t kVendorOutlook97 = 1;
+constexpr std::int32_t kVendorFirstOutlook98 = 11;
+constexpr std::int32_t kVendorLastOutlook2000 = 14;
+
+std::uint32_t g_nextAccountId = 1;
+
+const char kInputProblemCaption[] = "Tidewatch Input Problem";
+
+std::string AccountSubkey(std::size_t index) {
+  return "Account" + std::to_string(index);
+}
+
+// The dial option as older layouts numbered it.
+std::int32_t TranslateOldDialOption(bool present, std::int32_t stored) {
+  if (present && (stored == 0 || stored == 2)) return kDialDefaultConnectionOnly;
+  if (present && (stored == 1 || stored == 4)) return kDialAnyConnection;
+  return kDialLanOnly;
+}
+
+}  // namespace
+
+const CMailVendor* FindMailVendor(std::int32_t vendor) {
+  return vendor >= 0 && vendor < kMailVendorCount ? &kMailVendors[vendor] : nullptr;
+}
+
+std::string DefaultAccountName(std::int32_t vendor) {
+  const CMailVendor* found = FindMailVendor(vendor);
+  return std::string(found ? found->name : "Unknown") + " Mail Account";
+}
+
+std::string TakeNewAccountId() {
+  return std::to_string(g_nextAccountId++);
+}
+
+std::uint32_t NextAccountId() {
+  return g_nextAccountId;
+}
+
+void SetNextAccountId(std::uint32_t next) {
+  g_nextAccountId = next;
+}
+
+// ---- CMailAccount ----
+
+CMailAccount::CMailAccount(const CMailAccount& other)
+    : dialIfNeeded(other.dialIfNeeded),
+      markPreviewedAsRead(other.markPreviewedAsRead),
+      stayLoggedOn(other.stayLoggedOn),
+      checkOnStart(other.checkOnStart),
+      mailSystemType(other.mailSystemType),
+      mailVendor(other.mailVendor),
+      dialOption(other.dialOption),
+      id(other.id),
+      name(other.name),
+      profile(other.profile),
+      password(other.password),
+      mailPath(other.mailPath),
+      mailProgramParams(other.mailProgramParams),
+      mailProgramDir(other.mailProgramDir),
+      mailServer(other.mailServer),
+      lastInbox(other.lastInbox),
+      dialup(other.dialup),
+      m_context(other.m_context) {}
+
+void CMailAccount::LogInformation(const std::string& text) const {
+  if (m_context) m_context->log.AddInformation(text);
+}
+
+void CMailAccount::LogError(const std::string& text) const {
+  if (m_context) m_context->log.AddError(text);
+}
+
+void CMailAccount::InitNew() {
+  name = DefaultAccountName(mailVendor);
+  mailSystemType = Kind();
+}
+
+void CMailAccount::SetDialOption(std::int32_t option) {
+  dialOption = option;
+  dialup.connectionType = option != kDialLanOnly;
+}
+
+void CMailAccount::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) {
+  auto key = parent.OpenKey(subkey, false);
+  if (!key) return;
+  key->ReadString("Name", name, kNameCapacity);
+  key->ReadString("ID", id, kIdCapacity);
+  if (id.empty()) id = TakeNewAccountId();
+  key->ReadString("MailPath", mailPath, kPathCapacity);
+  key->ReadString("MailProgramParams", mailProgramParams, kPathCapacity);
+  key->ReadString("MailProgramDir", mailProgramDir, kPathCapacity);
+  key->ReadString("Profile", profile, kProfileCapacity);
+  key->ReadPassword("MailPassword", password, kPasswordCapacity);
+  key->ReadString("MailServer", mailServer, kServerCapacity);
+  key->ReadString("LastInbox", lastInbox, kLastInboxCapacity);
+  key->ReadInt("MailSystemType", mailSystemType);
+  if (mailSystemType > kMailSystemImap4) mailSystemType = 0;
+  key->ReadInt("MailVendor", mailVendor);
+  std::int32_t stored = 0;
+  bool present = key->ReadInt("DialOption", stored);
+  if (schema <= kSchemaWithOldDialOption)
+    dialOption = TranslateOldDialOption(present, stored);
+  else
+    dialOption = present ? stored : kDialLanOnly;
+  ReadFlag(*key, "StayLoggedOn", stayLoggedOn);
+  ReadFlag(*key, "CheckOnStart", checkOnStart);
+  ReadFlag(*key, "MarkPreviewedAsRead", markPreviewedAsRead);
+  dialup.Load(*key);
+}
+
+bool CMailAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
+  auto key = parent.OpenKey(subkey, true);
+  if (!key) return false;
+  bool ok = true;
+  ok &= key->WriteString("ID", id);
+  ok &= key->WriteString("Name", name);
+  ok &= key->WriteString("MailPath", mailPath);
+  ok &= key->WriteString("MailProgramParams", mailProgramParams);
+  ok &= key->WriteString("MailProgramDir", mailProgramDir);
+  ok &= key->WriteString("Profile", profile);
+  ok &= key->WriteString("LastInbox", lastInbox);
+  ok &= key->WritePassword("MailPassword", password);
+  ok &= key->WriteString("MailServer", mailServer);
+  ok &= key->WriteInt("MailSystemType", mailSystemType);
+  ok &= key->WriteInt("MailVendor", mailVendor);
+  ok &= key->WriteInt("DialOption", dialOption);
+  ok &= key->WriteNumber("StayLoggedOn", stayLoggedOn);
+  ok &= key->WriteNumber("CheckOnStart", checkOnStart);
+  ok &= key->WriteNumber("MarkPreviewedAsRead", markPreviewedAsRead);
+  ok &= dialup.Save(*key);
+  return ok;
+}
+
+bool CMailAccount::Accept(CAccountValidation& validation, const std::string& text, AccountField field) {
+  if (!validation.showMessages) return true;
+  if (validation.prompts.Message(0, text, kInputProblemCaption, PromptButtons::YesNo, PromptIcon::Information) ==
+      PromptAnswer::Yes)
+    return true;
+  if (validation.pages) validation.pages->FocusField(field);
+  return false;
+}
+
+bool CMailAccount::Validate(CAccountValidation& validation) const {
+  return ValidateGeneral(validation) && ValidateMailbox(validation) && ValidateConnection(validation);
+}
+
+bool CMailAccount::ValidateGeneral(CAccountValidation& validation) const {
+  if (validation.workingList) {
+    for (std::size_t i = 0; i < validation.workingList->Count(); ++i) {
+      const CMailAccount* other = validation.workingList->At(i);
+      if (other == this || other->id == id || other->name != name) continue;
+      if (validation.showMessages) {
+        validation.prompts.Message(
+            0, "There's a problem with the Account Name setting.\n\nIt must not be the same as any other account name.",
+            kInputProblemCaption, PromptButtons::Ok, PromptIcon::Information);
+        if (validation.pages) validation.pages->FocusField(AccountField::Name);
+      }
+      return false;
+    }
+  }
+  bool (*readable)(const std::string&) = validation.fileIsReadable ? validation.fileIsReadable : FileIsReadable;
+  if ((mailPath.empty() || !readable(mailPath)) &&
+      !Accept(validation,
+              "There's a problem with the Mail Program setting.\n\nEither it is blank, or the program you specified "
+              "cannot be found.  Although Tidewatch will still be able to check whether you have new mail, the "
+              "\"Run Mail\" menu option will not work.\n\nContinue anyway?",
+              AccountField::MailProgram))
+    return false;
+  if (mailPath.find("Tidewatch.exe") != std::string::npos &&
+      !Accept(validation,
+              "There's a problem with the Mail Program setting.\n\nThis should have the path to your mail reader "
+              "program, NOT the path to Tidewatch itself.  Although Tidewatch will still be able to check whether "
+              "you have new mail, the \"Run Mail\" menu option will not work.\n\nContinue anyway?",
+              AccountField::MailProgram))
+    return false;
+  return true;
+}
+
+bool CMailAccount::ValidateConnection(CAccountValidation& validation) const {
+  if (dialOption == kDialLanOnly) return true;
+  if (dialup.rasEntry.empty() &&
+      !Accept(validation,
+              "There's a problem with the dial-up Connection.\n\nIf this setting is blank, Tidewatch will not be "
+              "able to check your new mail.\n\nContinue anyway?",
+              AccountField::DialupEntry))
+    return false;
+  if (dialup.rasUser.empty() &&
+      !Accept(validation,
+              "There's a problem with the dial-up User.\n\nIf this setting is blank, Tidewatch will not be able to "
+              "check your new mail.\n\nContinue anyway?",
+              AccountField::DialupUser))
+    return false;
+  if (dialup.rasPassword.empty() &&
+      !Accept(validation,
+              "There's a problem with the dial-up Password.\n\nIf this setting is blank, Tidewatch will not be able "
+              "to check your new mail.\n\nContinue anyway?",
+              AccountField::DialupPassword))
+    return false;
+  return true;
+}
+
+void CMailAccount::RunMailProgram() {
+  if (mailPath.empty()) {
+    LogInformation("No Mail program set for " + name);
+    return;
+  }
+  if (!m_context) return;
+  bool outlook =
+      mailVendor == kVendorOutlook97 || (mailVendor >= kVendorFirstOutlook98 && mailVendor <= kVendorLastOutlook2000);
+  std::vector<DesktopWindow> windows;
+  if (outlook) windows = m_context->desktop.FindWindowsTitledEndingWith("- Microsoft Outlook");
+  for (DesktopWindow window : windows) m_context->desktop.BringForward(window);
+  if (windows.empty() && !m_context->desktop.Open(mailPath, mailProgramParams, mailProgramDir))
+    LogError("Unable to start the mail program " + mailPath);
+  lastInbox = FormatTime(m_context->clock.LocalTime(m_context->clock.Now()), "%Y/%m/%d %H:%M:%S");
+}
+
+// ---- POP3 and IMAP4 ----
+
+CServerAccount::CServerAccount(const CServerAccount& other)
+    : CMailAccount(other),
+      mailSendServer(other.mailSendServer),
+      emailAddress(other.emailAddress),
+      friendlyUserName(other.friendlyUserName),
+      port(other.port),
+      smtpPort(other.smtpPort) {}
+
+CServerAccount::~CServerAccount() {
+  CloseMailSource();
+  if (m_networking) StopNetworking();
+}
+
+void CServerAccount::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) {
+  CMailAccount::Load(parent, subkey, schema);
+  auto key = parent.OpenKey(subkey, false);
+  if (!key) return;
+  key->ReadInt("Port", port);
+  key->ReadString("MailSendServer", mailSendServer, kServerCapacity);
+  key->ReadString("FriendlyUserName", friendlyUserName, kServerCapacity);
+  key->ReadString("EMailAddress", emailAddress, kServerCapacity);
+  key->ReadInt("SMTPPort", smtpPort);
+}
+
+bool CServerAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
+  if (!CMailAccount::Save(parent, subkey)) return false;
+  auto key = parent.OpenKey(subkey, true);
+  if (!key) return false;
+  bool ok = true;
+  ok &= key->WriteInt("Port", port);
+  ok &= key->WriteString("MailSendServer", mailSendServer);
+  ok &= key->WriteString("FriendlyUserName", friendlyUserName);
+  ok &= key->WriteString("EMailAddress", emailAddress);
+  ok &= key->WriteInt("SMTPPort", smtpPort);
+  return ok;
+}
+
+bool CServerAccount::ValidateMailbox(CAccountValidation& validation) const {
+  if (mailServer.empty() &&
+      !Accept(validation,
+              "There's a problem with the Incoming Mail Server.\n\nIf this setting is blank, Tidewatch will not be "
+              "able to find your new mail.\n\nContinue anyway?",
+              AccountField::IncomingServer))
+    return false;
+  if (mailSendServer.empty() &&
+      !Accept(validation,
+              "There's a problem with the Outgoing Mail Server.\n\nIf this setting is blank, Tidewatch will not be "
+              "able to reply to or forward messages.\n\nContinue anyway?",
+              AccountField::OutgoingServer))
+    return false;
+  if (profile.empty() &&
+      !Accept(validation,
+              "There's a problem with the User Name.\n\nIf this setting is blank, Tidewatch will not be able to find "
+              "your new mail.\n\nContinue anyway?",
+              AccountField::UserName))
+    return false;
+  if (profile.find('@') != std::string::npos &&
+      !Accept(validation,
+              "There's a problem with the User Name.\n\nIt should be the first part of your email address -- "
+              "everything up to BUT NOT INCLUDING the '@'.  If this is not corrected, Tidewatch will not be able to "
+              "find your new mail.\n\nContinue anyway?",
+              AccountField::UserName))
+    return false;
+  if (password.empty() &&
+      !Accept(validation,
+              "There's a problem with the MailBox Setup Password.\n\nIf this setting is blank, Tidewatch will not be "
+              "able to find your new mail.\n\nContinue anyway?",
+              AccountField::MailboxPassword))
+    return false;
+  return true;
+}
+
+void CServerAccount::Activate() {
+  if (IsActive()) return;
+  CMailAccount::Activate();
+  if (Context()) m_networking = StartNetworking(Context()->log);
+}
+
+void CServerAccount::Deactivate() {
+  if (!IsActive()) return;
+  CMailAccount::Deactivate();
+  CloseMailSource();
+  if (m_networking) StopNetworking();
+  m_networking = false;
+}
+
+CMailSource* CServerAccount::OpenMailSource(PromptOwner, bool) {
+  if (m_client) return m_client.get();
+  if (!Context()) return nullptr;
+  try {
+    m_client = CreateClient();
+  } catch (const std::bad_alloc&) {
+    LogError("Out of memory error");
+  }
+  if (!m_client) return nullptr;
+  m_client->logConversation = Context()->log.Troubleshooting();
+  try {
+    m_client->Login(mailServer, port, profile, password, static_cast<std::int32_t>(Context()->settings.socketTimeout));
+    return m_client.get();
+  } catch (const CSocketException& e) {
+    LogError(e.Message());
+  } catch (const CMessageException& e) {
+    LogError(e.Message());
+  }
+  CloseMailSource();
+  return nullptr;
+}
+
+void CServerAccount::EndCheck() {
+  if (!stayLoggedOn) CloseMailSource();
+}
+
+void CServerAccount::CloseMailSource() {
+  if (!m_client) return;
+  try {
+    m_client->Logout();
+  } catch (...) {
+    // The connection is dropped below all the same.
+  }
+  m_client.reset();
+}
+
+std::unique_ptr<CMailAccount> CPop3Account::Clone() const {
+  return std::unique_ptr<CMailAccount>(new CPop3Account(*this));
+}
+
+std::unique_ptr<CMailboxClient> CPop3Account::CreateClient() {
+  return std::make_unique<CPop3Client>(Context()->log);
+}
+
+std::unique_ptr<CMailAccount> CImap4Account::Clone() const {
+  return std::unique_ptr<CMailAccount>(new CImap4Account(*this));
+}
+
+std::unique_ptr<CMailboxClient> CImap4Account::CreateClient() {
+  LogError("Unable to check " + name + ": this version of Tidewatch does not read IMAP4 mailboxes.");
+  return nullptr;
+}
+
+// ---- Simple MAPI ----
+
+void CMapiAccount::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) {
+  CMailAccount::Load(parent, subkey, schema);
+  auto key = parent.OpenKey(subkey, false);
+  if (!key) return;
+  ReadFlag(*key, "ClickMSNConnect", clickMsnConnect);
+  ReadFlag(*key, "ForceMAPIDownload", forceMapiDownload);
+  key->ReadString("MapiDLL", mapiDll, kMapiDllCapacity);
+}
+
+bool CMapiAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
+  if (!CMailAccount::Save(parent, subkey)) return false;
+  auto key = parent.OpenKey(subkey, true);
+  if (!key) return false;
+  bool ok = true;
+  ok &= key->WriteNumber("ClickMSNConnect", clickMsnConnect);
+  ok &= key->WriteNumber("ForceMAPIDownload", forceMapiDownload);
+  ok &= key->WriteString("MapiDLL", mapiDll);
+  return ok;
+}
+
+bool CMapiAccount::ValidateMailbox(CAccountValidation& validation) const {
+  return !profile.empty() ||
+         Accept(validation,
+                "There's a problem with the Profile.\n\nIf this setting is blank, Tidewatch will not be able to find "
+                "your new mail.\n\nContinue anyway?",
+                AccountField::Profile);
+}
+
+CMailSource* CMapiAccount::OpenMailSource(PromptOwner, bool) {
+  LogError("Unable to check " + name + ": this version of Tidewatch does not read Simple MAPI mailboxes.");
+  return nullptr;
+}
+
+std::unique_ptr<CMailAccount> CMapiAccount::Clone() const {
+  return std::unique_ptr<CMailAccount>(new CMapiAccount(*this));
+}
+
+std::unique_ptr<CMailAccount> MakeAccount(std::int32_t mailSystemType) {
+  switch (mailSystemType) {
+    case kMailSystemMapi: return std::make_unique<CMapiAccount>();
+    case kMailSystemPop3: return std::make_unique<CPop3Account>();
+    case kMailSystemImap4: return std::make_unique<CImap4Account>();
+    default: return nullptr;
+  }
+}
+
+// ---- CAccountList ----
+
+void CAccountList::Append(std::unique_ptr<CMailAccount> account) {
+  if (!account) return;
+  if (context) account->SetContext(context);
+  m_items.push_back(account.release());
+}
+
+void CAccountList::AppendShared(CMailAccount* account) {
+  if (account) m_items.push_back(account);
+}
+
+void CAccountList::RemoveAt(std::size_t i) {
+  if (i >= m_items.size()) return;
+  CMailAccount* doomed = m_items[i];
+  m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(i));
+  if (ownsAccounts) delete doomed;
+}
+
+void CAccountList::Clear() {
+  std::vector<CMailAccount*> doomed;
+  doomed.swap(m_items);
+  if (ownsAccounts)
+    for (CMailAccount* a : doomed) delete a;
+}
+
 CMailAccount* CAccountList::FindById(const std::string& id) const {
-  for (const auto& a : m_items)
-    if (a->id == id) return a.get();
+  for (CMailAccount* a : m_items)
+    if (a->id == id) return a;
   return nullptr;
 }
 
 CMailAccount* CAccountList::FindByName(const std::string& name) const {
-  for (const auto& a : m_items)
-    if (a->name == name) return a.get();
+  for (CMailAccount* a : m_items)
+    if (a->name == name) return a;
   return nullptr;
+}
+
+void CAccountList::Load(CSettingsStore& store, const std::string& path, std::uint32_t schema, CActivityLog* log) {
+  auto key = store.OpenKey(path, false);
+  if (!key) return;
+  std::int32_t count = 0;
+  bool haveCount = key->ReadInt("Count", count);
+  ReadFlag(*key, "CheckAllOnStart", checkAllOnStart);
+  std::uint32_t next = NextAccountId();
+  if (key->ReadNumber("NextID", next)) SetNextAccountId(next);
+  if (!haveCount) return;
+  count = BoundedSubkeyCount(*key, count, "Account");
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::string subkey = AccountSubkey(static_cast<std::size_t>(i));
+    auto accountKey = key->OpenKey(subkey, false);
+    std::int32_t type = 0;
+    if (!accountKey || !accountKey->ReadInt("MailSystemType", type)) continue;
+    std::unique_ptr<CMailAccount> account;
+    try {
+      account = MakeAccount(type);
+    } catch (const std::bad_alloc&) {
+    }
+    if (!account) {
+      if (log) log->AddError("Out of memory error");
+      continue;
+    }
+    account->Load(*key, subkey, schema);
+    Append(std::move(account));
+  }
+}
+
+bool CAccountList::Save(CSettingsStore& store, const std::string& path) const {
+  store.DeleteKey(path);
+  auto key = store.OpenKey(path, true);
+  if (!key) return false;
+  bool ok = true;
+  for (std::size_t i = 0; i < m_items.size(); ++i) ok &= m_items[i]->Save(*key, AccountSubkey(i));
+  ok &= key->WriteInt("Count", static_cast<std::int32_t>(m_items.size()));
+  ok &= key->WriteNumber("CheckAllOnStart", checkAllOnStart);
+  ok &= key->WriteNumber("NextID", NextAccountId());
+  return ok;
+}
+
+void CAccountList::CopyFrom(const CAccountList& other) {
+  if (&other == this) return;
+  Clear();
+  // The clones are new objects: whoever the other list's accounts belong to, these belong here.
+  ownsAccounts = true;
+  for (CMailAccount* a : other.m_items) m_items.push_back(a->Clone().release());
+  checkAllOnStart = other.checkAllOnStart;
+}
+
+void CAccountList::SortByDialupEntry() {
+  for (std::size_t i = 0; i + 1 < m_items.size(); ++i)
+    for (std::size_t j = i; j < m_items.size(); ++j)
+      if (m_items[i]->dialup.rasEntry.compare(m_items[j]->dialup.rasEntry) > 0) std::swap(m_items[i], m_items[j]);
+}
+
+void CAccountList::CollectStayLoggedOnMapi(CAccountList& target) const {
+  for (CMailAccount* a : m_items)
+    if (a->Kind() == kMailSystemMapi && a->stayLoggedOn) target.AppendShared(a);
+}
+
+bool CAccountList::AllLan() const {
+  for (CMailAccount* a : m_items)
+    if (a->dialOption != kDialLanOnly) return false;
+  return true;
+}
+
+void CAccountList::CollectCheckOnStart(CAccountList& target) const {
+  for (CMailAccount* a : m_items)
+    if (checkAllOnStart || a->checkOnStart) target.AppendShared(a);
+}
+
+void CAccountList::SetDialIfNeededAll(bool flag) {
+  for (CMailAccount* a : m_items) a->SetDialIfNeeded(flag);
+}
+
+void CAccountList::ActivateAll() {
+  for (CMailAccount* a : m_items) a->Activate();
+}
+
+void CAccountList::DeactivateAll() {
+  for (CMailAccount* a : m_items) a->Deactivate();
 }
 
 std::vector<std::string> CAccountList::AllIds() const {
   std::vector<std::string> ids;
-  for (const auto& a : m_items) ids.push_back(a->id);
+  for (CMailAccount* a : m_items) ids.push_back(a->id);
   return ids;
 }
 
-std::vector<std::string> CAccountList::CollectCheckOnStart() const {
+std::vector<std::string> CAccountList::CheckOnStartIds() const {
   std::vector<std::string> ids;
-  for (const auto& a : m_items)
+  for (CMailAccount* a : m_items)
     if (checkAllOnStart || a->checkOnStart) ids.push_back(a->id);
   return ids;
 }
 
-std::vector<std::string> CAccountList::CollectStayLoggedOnMapi() const {
+std::vector<std::string> CAccountList::StayLoggedOnMapiIds() const {
   std::vector<std::string> ids;
-  for (const auto& a : m_items)
-    if (a->IsStayLoggedOnMapi()) ids.push_back(a->id);
+  for (CMailAccount* a : m_items)
+    if (a->Kind() == kMailSystemMapi && a->stayLoggedOn) ids.push_back(a->id);
   return ids;
 }
 
-void CAccountList::SetDialIfNeededAll(const std::vector<std::string>& ids) {
+void CAccountList::SetDialIfNeededFor(const std::vector<std::string>& ids) {
   for (const auto& id : ids)
-    if (CMailAccount* a = FindById(id)) a->dialIfNeeded = true;
-}
-
-void CAccountList::SetDialIfNeededAll() {
-  for (const auto& a : m_items) a->dialIfNeeded = true;
-}
-
-void CAccountList::ActivateAll() {
-  for (const auto& a : m_items) a->Activate();
-}
-
-void CAccountList::DeactivateAll() {
-  for (const auto& a : m_items) a->Deactivate();
+    if (CMailAccount* a = FindById(id)) a->SetDialIfNeeded(true);
 }
 
 }  // namespace tw

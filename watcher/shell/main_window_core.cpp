@@ -44,17 +44,17 @@ void CMainWindowCore::OnCreate() {
   m_accounts.ActivateAll();
   m_host.FixDefaultAccounts();
   m_host.UpdateAllIcons();
-  if (!m_accounts.CollectCheckOnStart().empty()) m_host.PostCheckOnStartup();
+  if (!m_accounts.CheckOnStartIds().empty()) m_host.PostCheckOnStartup();
   m_host.StartMainTimer();
   m_host.SetWaitCursor(false);
 }
 
 void CMainWindowCore::OnCheckOnStartup() {
-  std::vector<std::string> ids = m_accounts.CollectCheckOnStart();
+  std::vector<std::string> ids = m_accounts.CheckOnStartIds();
   if (ids.empty()) return;
   m_log.AddInformation("Check on startup.");
   checkRunning = true;
-  m_accounts.SetDialIfNeededAll(ids);
+  m_accounts.SetDialIfNeededFor(ids);
   // The main timer keeps running here; its minute work waits while the check runs.
   m_host.RunCheck(ids, CheckMode::Normal, firstCheckPending);
   firstCheckPending = false;
@@ -132,7 +132,7 @@ bool CMainWindowCore::OnCommand(unsigned id, long lParam) {
         if (!icon) return true;
         ids = icon->accountIds.empty() ? m_accounts.AllIds() : icon->accountIds;
       }
-      m_accounts.SetDialIfNeededAll(ids);
+      m_accounts.SetDialIfNeededFor(ids);
       RunCheckNow(ids, CheckMode::Normal, true);
       return true;
     }
@@ -185,7 +185,7 @@ bool CMainWindowCore::CheckAccountItem(unsigned index) {
   CMailIcon* icon = m_icons.FindById(lastClickedIcon);
   if (!icon || index >= icon->accountIds.size()) return false;
   const std::string& id = icon->accountIds[index];
-  m_accounts.SetDialIfNeededAll();
+  m_accounts.SetDialIfNeededAll(true);
   if (!m_accounts.FindById(id)) return false;
   RunCheckNow({id}, CheckMode::Normal, true);
   return true;
@@ -303,7 +303,7 @@ void CMainWindowCore::OnMainTimer(const std::tm& now) {
       std::vector<std::string> ids;
       if (m_host.IsCheckDue(now, ids)) {
         if (ids.empty()) {
-          m_accounts.SetDialIfNeededAll();
+          m_accounts.SetDialIfNeededAll(true);
           ids = m_accounts.AllIds();
         }
         RunCheckNow(ids, CheckMode::Normal, true);
@@ -312,7 +312,7 @@ void CMainWindowCore::OnMainTimer(const std::tm& now) {
     if (!suspended) {
       checkRunning = true;
       m_host.StopMainTimer();
-      std::vector<std::string> mapi = m_accounts.CollectStayLoggedOnMapi();
+      std::vector<std::string> mapi = m_accounts.StayLoggedOnMapiIds();
       if (!mapi.empty()) m_host.RunCheck(mapi, CheckMode::Local, firstCheckPending);
       m_host.StartMainTimer();
       checkRunning = false;

@@ -119,7 +119,7 @@ class MainWindowCore : public ::testing::Test {
     host.core = &core;
     host.icons = &icons;
     for (const char* id : {"1", "2", "3"}) {
-      auto a = std::make_unique<CMailAccount>();
+      auto a = std::make_unique<CPop3Account>();
       a->id = id;
       a->name = std::string("Account ") + id;
       accounts.Append(std::move(a));
@@ -483,10 +483,7 @@ TEST_F(MainWindowCore, ScheduledSuspension) {
 }
 
 TEST_F(MainWindowCore, StayLoggedOnMapiAccountsGetAQuietCheck) {
-  struct CMapi : CMailAccount {
-    bool IsStayLoggedOnMapi() const override { return true; }
-  };
-  auto m = std::make_unique<CMapi>();
+  auto m = std::make_unique<CMapiAccount>();
   m->id = "9";
   accounts.Append(std::move(m));
   core.OnMainTimer(At(9, 30, 0));

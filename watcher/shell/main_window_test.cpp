@@ -36,7 +36,7 @@ class TrayMenu : public ::testing::Test {
   void SetUp() override {
     process.module = GetModuleHandleW(nullptr);
     for (const char* id : {"1", "2", "3"}) {
-      auto a = std::make_unique<CMailAccount>();
+      auto a = std::make_unique<CPop3Account>();
       a->id = id;
       a->name = std::string("Mailbox ") + id;
       process.accounts.Append(std::move(a));

@@ -1,5 +1,7 @@
 #include "settings_store.h"
 
+#include <algorithm>
+
 #include "data_protector.h"
 #include "password_scrambler.h"
 #include "text.h"
@@ -11,6 +13,29 @@ bool CSettingsKey::ReadInt(const std::string& name, std::int32_t& value) {
   if (!ReadNumber(name, raw)) return false;
   value = static_cast<std::int32_t>(raw);
   return true;
+}
+
+void ReadFlag(CSettingsKey& key, const std::string& name, bool& flag) {
+  std::uint32_t value = flag ? 1 : 0;
+  if (key.ReadNumber(name, value)) flag = value != 0;
+}
+
+std::int32_t BoundedSubkeyCount(CSettingsKey& key, std::int32_t declared, const std::string& prefix) {
+  if (declared <= 0) return 0;
+  std::int64_t highest = -1;
+  for (const std::string& name : key.SubKeyNames()) {
+    if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 ||
+        !EqualsNoCase(name.substr(0, prefix.size()), prefix))
+      continue;
+    std::int64_t index = 0;
+    bool digits = true;
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+      if (name[i] < '0' || name[i] > '9') digits = false;
+      index = index * 10 + (name[i] - '0');
+    }
+    if (digits && index > highest) highest = index;
+  }
+  return static_cast<std::int32_t>(std::min<std::int64_t>(declared, highest + 1));
 }
 
 bool CSettingsKey::ReadPassword(const std::string& name, std::string& password, std::size_t capacity) {

@@ -73,6 +73,14 @@ class CSettingsStore {
   virtual bool DeleteKey(const std::string& path) = 0;
 };
 
+// A flag kept as a number: any value but 0 sets it; a missing value keeps it.
+void ReadFlag(CSettingsKey& key, const std::string& name, bool& flag);
+
+// A stored count bounded by the subkeys that exist (prefix followed by an index): a damaged
+// count of two thousand million must not keep the program busy, and no index beyond the
+// last stored one can hold anything.
+std::int32_t BoundedSubkeyCount(CSettingsKey& key, std::int32_t declared, const std::string& prefix);
+
 // The font record: the fields of a Windows LOGFONT that settings keep.
 struct CFontRecord {
   std::int32_t height = 0;

@@ -1,0 +1,688 @@
+#include "mail_account.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "activity_log.h"
+#include "desktop.h"
+#include "fake_clock.h"
+#include "global_settings.h"
+#include "message_list.h"
+#include "network.h"
+#include "password_scrambler.h"
+#include "settings_store_memory.h"
+
+namespace tw {
+
+namespace {
+
+const std::string kAccounts = "Software\\Copperbeck\\Tidewatch 2.0 Tests\\Accounts";
+
+class CRecordingDesktop : public CDesktop {
+ public:
+  std::vector<DesktopWindow> outlookWindows;
+  std::vector<std::string> events;
+  bool openSucceeds = true;
+  std::vector<DesktopWindow> FindWindowsTitledEndingWith(const std::string& suffix) override {
+    events.push_back("find " + suffix);
+    return outlookWindows;
+  }
+  void BringForward(DesktopWindow window) override { events.push_back("forward " + std::to_string(window)); }
+  bool Open(const std::string& path, const std::string& parameters, const std::string& directory) override {
+    events.push_back("open " + path + " | " + parameters + " | " + directory);
+    return openSucceeds;
+  }
+};
+
+class CScriptedPrompts : public CPrompts {
+ public:
+  std::vector<PromptAnswer> answers;  // consumed in order; Ok when they run out
+  std::vector<std::string> asked;
+  std::vector<PromptButtons> buttons;
+  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption, PromptButtons b,
+                       PromptIcon icon) override {
+    EXPECT_EQ(owner, 0u);
+    EXPECT_EQ(caption, "Tidewatch Input Problem");
+    EXPECT_EQ(icon, PromptIcon::Information);
+    asked.push_back(text);
+    buttons.push_back(b);
+    if (answers.empty()) return PromptAnswer::Ok;
+    PromptAnswer a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  }
+};
+
+class CRecordingFocus : public CAccountFieldFocus {
+ public:
+  std::vector<AccountField> focused;
+  void FocusField(AccountField field) override { focused.push_back(field); }
+};
+
+std::vector<std::string> Texts(const CActivityLog& log) {
+  std::vector<std::string> t;
+  for (const auto& e : log.Entries()) t.push_back(e.text);
+  return t;
+}
+
+}  // namespace
+
+class Accounts : public ::testing::Test {
+ protected:
+  void SetUp() override { SetNextAccountId(1); }
+
+  std::unique_ptr<CMemorySettingsKey> Record(const std::string& subkey) {
+    return store.OpenMemoryKey(kAccounts + "\\" + subkey, true);
+  }
+  void LoadList(CAccountList& list, std::uint32_t schema = kSchemaWritten) {
+    list.Load(store, kAccounts, schema, &log);
+  }
+
+  CMemorySettingsStore store;
+  CGlobalSettings settings;
+  CFakeClock clock;
+  CActivityLog log{settings, clock};
+  CRecordingDesktop desktop;
+  CAccountContext context{log, clock, desktop, settings};
+};
+
+TEST_F(Accounts, VendorTableNamesAndKinds) {
+  struct Case {
+    std::int32_t vendor;
+    const char* name;
+    std::int32_t kind;
+  } cases[] = {{-1, "Unknown Mail Account", 0},
+               {0, "Windows Messaging Mail Account", kMailSystemMapi},
+               {4, "MS Internet Mail & News Mail Account", kMailSystemPop3},
+               {9, "POP3 Mail Account", kMailSystemPop3},
+               {10, "IMAP Mail Account", kMailSystemImap4},
+               {14, "Outlook 2000 Corporate/Workgroup Mail Account", kMailSystemMapi},
+               {15, "Unknown Mail Account", 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DefaultAccountName(c.vendor), c.name) << c.vendor;
+    const CMailVendor* v = FindMailVendor(c.vendor);
+    EXPECT_EQ(v ? v->kind : 0, c.kind) << c.vendor;
+  }
+  CImap4Account imap;
+  imap.mailVendor = 10;
+  imap.InitNew();
+  EXPECT_EQ(imap.name, "IMAP Mail Account");
+  EXPECT_EQ(imap.mailSystemType, kMailSystemImap4);
+  EXPECT_EQ(imap.port, 143);
+  CMapiAccount mapi;
+  EXPECT_TRUE(mapi.stayLoggedOn);
+  EXPECT_TRUE(mapi.forceMapiDownload);
+  EXPECT_EQ(mapi.mapiDll, "MAPI32.DLL");
+  EXPECT_EQ(CPop3Account().port, 110);
+  EXPECT_EQ(CPop3Account().smtpPort, 25);
+}
+
+TEST_F(Accounts, RecordsRoundTripThroughTheStore) {
+  CAccountList list;
+  auto pop = std::make_unique<CPop3Account>();
+  pop->id = "7";
+  pop->name = "Home";
+  pop->mailSystemType = kMailSystemPop3;
+  pop->mailVendor = 9;
+  pop->profile = "jane";
+  pop->password = "s3cret";
+  pop->mailServer = "pop.example.com";
+  pop->mailPath = "C:\\Mail\\mail.exe";
+  pop->mailProgramParams = "/inbox";
+  pop->mailProgramDir = "C:\\Mail";
+  pop->lastInbox = "2026/12/16 10:00:00";
+  pop->stayLoggedOn = true;
+  pop->checkOnStart = true;
+  pop->markPreviewedAsRead = true;
+  pop->SetDialOption(kDialAnyConnection);
+  pop->dialup.rasUser = "dialer";
+  pop->dialup.rasPassword = "ras pw";
+  pop->dialup.rasDomain = "HOME";
+  pop->dialup.rasEntry = "Provider";
+  pop->dialup.redialWhenBusy = false;
+  pop->dialup.redialTries = 4;
+  pop->dialup.redialMinutes = 2;
+  pop->dialup.redialSeconds = 5;
+  pop->dialup.stayConnectedPromptSecs = 0;
+  pop->dialup.stayConnectedOption = 2;
+  pop->port = 1110;
+  pop->smtpPort = 2525;
+  pop->mailSendServer = "smtp.example.com";
+  pop->emailAddress = "jane@example.com";
+  pop->friendlyUserName = "Jane Doe";
+  list.Append(std::move(pop));
+  auto mapi = std::make_unique<CMapiAccount>();
+  mapi->id = "8";
+  mapi->name = "Office";
+  mapi->mailSystemType = kMailSystemMapi;
+  mapi->forceMapiDownload = false;
+  mapi->clickMsnConnect = true;
+  mapi->mapiDll = "MAPI64.DLL";
+  list.Append(std::move(mapi));
+  auto imap = std::make_unique<CImap4Account>();
+  imap->id = "9";
+  imap->name = "Club";
+  imap->mailSystemType = kMailSystemImap4;
+  list.Append(std::move(imap));
+  list.checkAllOnStart = true;
+  SetNextAccountId(10);
+  ASSERT_TRUE(list.Save(store, kAccounts));
+
+  // Passwords are not kept in clear.
+  auto first = Record("Account0");
+  EXPECT_EQ(first->ValueType("MailPassword"), SettingsValueType::Binary);
+  EXPECT_EQ(first->ValueType("RasPassword"), SettingsValueType::Binary);
+
+  SetNextAccountId(1);
+  CAccountList loaded;
+  LoadList(loaded);
+  ASSERT_EQ(loaded.Count(), 3u);
+  EXPECT_TRUE(loaded.checkAllOnStart);
+  EXPECT_EQ(NextAccountId(), 10u);
+  auto* p = dynamic_cast<CPop3Account*>(loaded.At(0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->id, "7");
+  EXPECT_EQ(p->name, "Home");
+  EXPECT_EQ(p->mailVendor, 9);
+  EXPECT_EQ(p->profile, "jane");
+  EXPECT_EQ(p->password, "s3cret");
+  EXPECT_EQ(p->mailServer, "pop.example.com");
+  EXPECT_EQ(p->mailPath, "C:\\Mail\\mail.exe");
+  EXPECT_EQ(p->mailProgramParams, "/inbox");
+  EXPECT_EQ(p->mailProgramDir, "C:\\Mail");
+  EXPECT_EQ(p->lastInbox, "2026/12/16 10:00:00");
+  EXPECT_TRUE(p->stayLoggedOn && p->checkOnStart && p->markPreviewedAsRead);
+  EXPECT_EQ(p->dialOption, kDialAnyConnection);
+  EXPECT_TRUE(p->dialup.connectionType);
+  EXPECT_EQ(p->dialup.rasUser, "dialer");
+  EXPECT_EQ(p->dialup.rasPassword, "ras pw");
+  EXPECT_EQ(p->dialup.rasDomain, "HOME");
+  EXPECT_EQ(p->dialup.rasEntry, "Provider");
+  EXPECT_FALSE(p->dialup.redialWhenBusy);
+  EXPECT_EQ(p->dialup.redialTries, 4);
+  EXPECT_EQ(p->dialup.redialMinutes, 2);
+  EXPECT_EQ(p->dialup.redialSeconds, 5);
+  EXPECT_EQ(p->dialup.stayConnectedPromptSecs, 0);
+  EXPECT_EQ(p->dialup.stayConnectedOption, 2);
+  EXPECT_EQ(p->port, 1110);
+  EXPECT_EQ(p->smtpPort, 2525);
+  EXPECT_EQ(p->mailSendServer, "smtp.example.com");
+  EXPECT_EQ(p->emailAddress, "jane@example.com");
+  EXPECT_EQ(p->friendlyUserName, "Jane Doe");
+  auto* m = dynamic_cast<CMapiAccount*>(loaded.At(1));
+  ASSERT_NE(m, nullptr);
+  EXPECT_FALSE(m->forceMapiDownload);
+  EXPECT_TRUE(m->clickMsnConnect);
+  EXPECT_EQ(m->mapiDll, "MAPI64.DLL");
+  ASSERT_NE(dynamic_cast<CImap4Account*>(loaded.At(2)), nullptr);
+  EXPECT_EQ(loaded.At(2)->name, "Club");
+}
+
+TEST_F(Accounts, OlderRecordsKeepTheirScrambledPasswordsAndLongTextsAreCut) {
+  auto r = Record("Account0");
+  r->WriteNumber("MailSystemType", kMailSystemPop3);
+  r->WriteString("MailPassword", ScramblePassword(std::string("old secret")));
+  r->WriteString("RasPassword", ScramblePassword(std::string("old ras")));
+  r->WriteString("Name", std::string(80, 'n'));
+  r->WriteString("ID", "12345678901234567890");
+  Record("")->WriteNumber("Count", 1);
+  CAccountList list;
+  LoadList(list);
+  ASSERT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list.At(0)->password, "old secret");
+  EXPECT_EQ(list.At(0)->dialup.rasPassword, "old ras");
+  EXPECT_EQ(list.At(0)->name, std::string(60, 'n'));
+  EXPECT_EQ(list.At(0)->id, "12345678901234");
+}
+
+TEST_F(Accounts, DialOptionOfOlderLayoutsIsRenumbered) {
+  struct Case {
+    std::uint32_t schema;
+    int stored;  // -1: missing
+    std::int32_t expected;
+  } cases[] = {{202, 0, 0}, {202, 2, 0}, {202, 1, 1}, {202, 4, 1}, {202, 3, 2}, {202, -1, 2},
+               {150, 4, 1}, {203, 1, 1}, {250, 0, 0}, {250, -1, 2}, {250, 2, 2}};
+  for (const auto& c : cases) {
+    store.DeleteKey(kAccounts);
+    auto r = Record("Account0");
+    r->WriteNumber("MailSystemType", kMailSystemPop3);
+    if (c.stored >= 0) r->WriteNumber("DialOption", static_cast<std::uint32_t>(c.stored));
+    Record("")->WriteNumber("Count", 1);
+    CAccountList list;
+    LoadList(list, c.schema);
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list.At(0)->dialOption, c.expected) << "schema " << c.schema << " stored " << c.stored;
+  }
+}
+
+TEST_F(Accounts, EmptyIdTakesTheNextIdentityAndKeepsIt) {
+  auto r = Record("Account0");
+  r->WriteNumber("MailSystemType", kMailSystemPop3);
+  r->WriteString("ID", "");
+  r->WriteString("Name", "Home");
+  auto list = Record("");
+  list->WriteNumber("Count", 1);
+  list->WriteNumber("NextID", 5);
+  {
+    CAccountList accounts;
+    LoadList(accounts);
+    ASSERT_EQ(accounts.Count(), 1u);
+    EXPECT_EQ(accounts.At(0)->id, "5");
+    EXPECT_EQ(NextAccountId(), 6u);
+    ASSERT_TRUE(accounts.Save(store, kAccounts));
+  }
+  std::uint32_t next = 0;
+  ASSERT_TRUE(Record("")->ReadNumber("NextID", next));
+  EXPECT_EQ(next, 6u);
+  CAccountList again;
+  LoadList(again);
+  EXPECT_EQ(again.At(0)->id, "5");
+  EXPECT_EQ(NextAccountId(), 6u);
+}
+
+TEST_F(Accounts, LoadSkipsMissingTypelessAndUnknownRecords) {
+  Record("Account0")->WriteNumber("MailSystemType", kMailSystemMapi);
+  Record("Account1")->WriteString("Name", "no type");
+  // Account2 is missing.
+  Record("Account3")->WriteNumber("MailSystemType", 7);
+  Record("Account4")->WriteNumber("MailSystemType", kMailSystemImap4);
+  Record("")->WriteNumber("Count", 5);
+  CAccountList list;
+  LoadList(list);
+  ASSERT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.At(0)->Kind(), kMailSystemMapi);
+  EXPECT_EQ(list.At(1)->Kind(), kMailSystemImap4);
+  EXPECT_EQ(Texts(log), (std::vector<std::string>{"Out of memory error"}));
+  EXPECT_TRUE(log.ErrorFlag());
+}
+
+TEST_F(Accounts, MissingCountLoadsNothingAndAHugeCountStopsAtTheRecords) {
+  Record("Account0")->WriteNumber("MailSystemType", kMailSystemPop3);
+  CAccountList none;
+  LoadList(none);
+  EXPECT_EQ(none.Count(), 0u);
+  Record("")->WriteNumber("Count", 0x7FFFFFFF);
+  CAccountList one;
+  LoadList(one);
+  EXPECT_EQ(one.Count(), 1u);
+}
+
+TEST_F(Accounts, SaveAfterRemovingAnAccountRewritesTheKey) {
+  CAccountList list;
+  for (const char* name : {"A", "B", "C"}) {
+    auto a = std::make_unique<CPop3Account>();
+    a->id = TakeNewAccountId();
+    a->name = name;
+    a->mailSystemType = kMailSystemPop3;
+    list.Append(std::move(a));
+  }
+  ASSERT_TRUE(list.Save(store, kAccounts));
+  list.RemoveAt(1);
+  ASSERT_TRUE(list.Save(store, kAccounts));
+  std::uint32_t count = 0;
+  ASSERT_TRUE(Record("")->ReadNumber("Count", count));
+  EXPECT_EQ(count, 2u);
+  EXPECT_EQ(store.OpenKey(kAccounts + "\\Account2", false), nullptr);
+  CAccountList loaded;
+  LoadList(loaded);
+  ASSERT_EQ(loaded.Count(), 2u);
+  EXPECT_EQ(loaded.At(0)->name, "A");
+  EXPECT_EQ(loaded.At(1)->name, "C");
+  EXPECT_EQ(loaded.At(1)->id, "3");
+}
+
+TEST_F(Accounts, MissingSubkeyLeavesDefaults) {
+  CPop3Account a;
+  auto parent = store.OpenKey(kAccounts, true);
+  a.Load(*parent, "Account9", kSchemaWritten);
+  EXPECT_EQ(a.id, "");
+  EXPECT_EQ(a.dialOption, kDialLanOnly);
+  EXPECT_EQ(a.port, 110);
+  EXPECT_EQ(NextAccountId(), 1u);
+}
+
+TEST_F(Accounts, LoadedTypeAboveThreeBecomesZero) {
+  auto parent = store.OpenKey(kAccounts, true);
+  Record("Account0")->WriteNumber("MailSystemType", 9);
+  CPop3Account a;
+  a.Load(*parent, "Account0", kSchemaWritten);
+  EXPECT_EQ(a.mailSystemType, 0);
+  EXPECT_EQ(a.Kind(), kMailSystemPop3);
+}
+
+TEST_F(Accounts, ListOperations) {
+  CAccountList list;
+  list.context = &context;
+  struct Spec {
+    std::int32_t kind;
+    const char* entry;
+    std::int32_t dialOption;
+    bool checkOnStart;
+    bool stayLoggedOn;
+  } specs[] = {{kMailSystemPop3, "Zeta", kDialLanOnly, true, true},
+               {kMailSystemMapi, "Alpha", kDialLanOnly, false, true},
+               {kMailSystemImap4, "", kDialLanOnly, false, false},
+               {kMailSystemMapi, "Alpha", kDialLanOnly, true, false}};
+  int n = 0;
+  for (const auto& s : specs) {
+    auto a = MakeAccount(s.kind);
+    a->id = std::to_string(++n);
+    a->name = "Account " + a->id;
+    a->dialup.rasEntry = s.entry;
+    a->dialOption = s.dialOption;
+    a->checkOnStart = s.checkOnStart;
+    a->stayLoggedOn = s.stayLoggedOn;
+    list.Append(std::move(a));
+  }
+  EXPECT_EQ(list.At(0)->Context(), &context);
+  EXPECT_EQ(list.FindById("3"), list.At(2));
+  EXPECT_EQ(list.FindById("03"), nullptr);
+  EXPECT_EQ(list.FindByName("Account 4"), list.At(3));
+  EXPECT_EQ(list.FindByName("account 4"), nullptr);
+
+  CAccountList mapi(false);
+  list.CollectStayLoggedOnMapi(mapi);
+  ASSERT_EQ(mapi.Count(), 1u);
+  EXPECT_EQ(mapi.At(0)->id, "2");
+  EXPECT_EQ(list.StayLoggedOnMapiIds(), (std::vector<std::string>{"2"}));
+
+  CAccountList onStart(false);
+  list.CollectCheckOnStart(onStart);
+  EXPECT_EQ(onStart.Count(), 2u);
+  EXPECT_EQ(list.CheckOnStartIds(), (std::vector<std::string>{"1", "4"}));
+  list.checkAllOnStart = true;
+  CAccountList all(false);
+  list.CollectCheckOnStart(all);
+  EXPECT_EQ(all.Count(), 4u);
+
+  EXPECT_TRUE(list.AllLan());
+  list.At(3)->dialOption = kDialDefaultConnectionOnly;
+  EXPECT_FALSE(list.AllLan());
+
+  list.SetDialIfNeededAll(true);
+  EXPECT_FALSE(list.At(2)->IsOnlyIfConnected());
+  list.SetDialIfNeededAll(false);
+  list.SetDialIfNeededFor({"2", "99"});
+  EXPECT_TRUE(list.At(1)->dialIfNeeded);
+  EXPECT_FALSE(list.At(0)->dialIfNeeded);
+
+  list.SortByDialupEntry();
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < list.Count(); ++i) order.push_back(list.At(i)->id);
+  EXPECT_EQ(order, (std::vector<std::string>{"3", "2", "4", "1"}));
+}
+
+TEST_F(Accounts, CopyFromClonesEveryAccountWithoutItsClient) {
+  CAccountList list;
+  list.context = &context;
+  auto pop = std::make_unique<CPop3Account>();
+  pop->id = "1";
+  pop->name = "Home";
+  pop->mailSendServer = "smtp";
+  pop->dialup.rasEntry = "Dial";
+  list.Append(std::move(pop));
+  auto mapi = std::make_unique<CMapiAccount>();
+  mapi->id = "2";
+  mapi->mapiDll = "X.DLL";
+  list.Append(std::move(mapi));
+  list.checkAllOnStart = true;
+  list.At(0)->Activate();
+
+  CAccountList copy(false);
+  copy.CopyFrom(list);
+  EXPECT_TRUE(copy.ownsAccounts);
+  EXPECT_TRUE(copy.checkAllOnStart);
+  ASSERT_EQ(copy.Count(), 2u);
+  EXPECT_NE(copy.At(0), list.At(0));
+  auto* p = dynamic_cast<CPop3Account*>(copy.At(0));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->mailSendServer, "smtp");
+  EXPECT_EQ(p->dialup.rasEntry, "Dial");
+  EXPECT_EQ(p->Client(), nullptr);
+  EXPECT_FALSE(p->IsActive());
+  EXPECT_EQ(p->Context(), &context);
+  EXPECT_EQ(dynamic_cast<CMapiAccount*>(copy.At(1))->mapiDll, "X.DLL");
+  p->name = "Changed";
+  EXPECT_EQ(list.At(0)->name, "Home");
+  list.At(0)->Deactivate();
+}
+
+TEST_F(Accounts, ActivateHoldsNetworkingOnceUntilDeactivated) {
+  const int before = NetworkingUsers();
+  {
+    CAccountList list;
+    list.context = &context;
+    list.Append(std::make_unique<CPop3Account>());
+    list.Append(std::make_unique<CImap4Account>());
+    list.Append(std::make_unique<CMapiAccount>());
+    list.ActivateAll();
+    list.ActivateAll();
+    EXPECT_EQ(NetworkingUsers(), before + 2);
+    list.DeactivateAll();
+    list.DeactivateAll();
+    EXPECT_EQ(NetworkingUsers(), before);
+    list.ActivateAll();
+    EXPECT_EQ(NetworkingUsers(), before + 2);
+  }
+  // Deleting active accounts lets go of networking too.
+  EXPECT_EQ(NetworkingUsers(), before);
+}
+
+TEST_F(Accounts, RunMailProgram) {
+  CPop3Account a;
+  a.SetContext(&context);
+  a.name = "Home";
+  a.RunMailProgram();
+  EXPECT_EQ(Texts(log), (std::vector<std::string>{"No Mail program set for Home"}));
+  EXPECT_EQ(a.lastInbox, "");
+  EXPECT_TRUE(desktop.events.empty());
+
+  a.mailPath = "C:\\Mail\\mail.exe";
+  a.mailProgramParams = "-new";
+  a.mailProgramDir = "C:\\Mail";
+  a.mailVendor = 9;
+  a.RunMailProgram();
+  EXPECT_EQ(desktop.events, (std::vector<std::string>{"open C:\\Mail\\mail.exe | -new | C:\\Mail"}));
+  EXPECT_EQ(a.lastInbox, "2023/11/14 22:13:20");
+
+  // An Outlook that is already open is brought forward instead.
+  desktop.events.clear();
+  desktop.outlookWindows = {11, 12};
+  a.mailVendor = 13;
+  clock.now += 65;
+  a.RunMailProgram();
+  EXPECT_EQ(desktop.events,
+            (std::vector<std::string>{"find - Microsoft Outlook", "forward 11", "forward 12"}));
+  EXPECT_EQ(a.lastInbox, "2023/11/14 22:14:25");
+
+  // Without an Outlook window, Outlook is started like any program.
+  desktop.events.clear();
+  desktop.outlookWindows.clear();
+  a.mailVendor = 1;
+  a.RunMailProgram();
+  EXPECT_EQ(desktop.events,
+            (std::vector<std::string>{"find - Microsoft Outlook", "open C:\\Mail\\mail.exe | -new | C:\\Mail"}));
+
+  desktop.events.clear();
+  desktop.openSucceeds = false;
+  a.mailVendor = 2;
+  a.RunMailProgram();
+  EXPECT_EQ(Texts(log).front(), "Unable to start the mail program C:\\Mail\\mail.exe");
+}
+
+namespace {
+const char kNameMessage[] =
+    "There's a problem with the Account Name setting.\n\nIt must not be the same as any other account name.";
+const char kUserAtMessage[] =
+    "There's a problem with the User Name.\n\nIt should be the first part of your email address -- everything up "
+    "to BUT NOT INCLUDING the '@'.  If this is not corrected, Tidewatch will not be able to find your new "
+    "mail.\n\nContinue anyway?";
+
+bool Readable(const std::string& path) {
+  return path == "C:\\Mail\\mail.exe" || path == "C:\\Tidewatch\\Tidewatch.exe";
+}
+}  // namespace
+
+TEST_F(Accounts, ValidationAsksInOrderAndStopsAtTheFirstRefusal) {
+  CScriptedPrompts prompts;
+  CRecordingFocus focus;
+  CAccountList working(false);
+  CPop3Account other;
+  other.id = "1";
+  other.name = "Home";
+  working.AppendShared(&other);
+  CPop3Account a;
+  a.id = "2";
+  a.name = "Work";
+  working.AppendShared(&a);
+  CAccountValidation v{prompts, &focus, &working, true, Readable};
+
+  // Everything blank: each question answered Yes, so all are asked.
+  a.SetDialOption(kDialDefaultConnectionOnly);
+  prompts.answers.assign(9, PromptAnswer::Yes);
+  EXPECT_TRUE(a.Validate(v));
+  ASSERT_EQ(prompts.asked.size(), 8u);
+  const char* starts[] = {"There's a problem with the Mail Program setting.\n\nEither it is blank",
+                          "There's a problem with the Incoming Mail Server.",
+                          "There's a problem with the Outgoing Mail Server.",
+                          "There's a problem with the User Name.\n\nIf this setting is blank",
+                          "There's a problem with the MailBox Setup Password.",
+                          "There's a problem with the dial-up Connection.",
+                          "There's a problem with the dial-up User.",
+                          "There's a problem with the dial-up Password."};
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(prompts.asked[i].rfind(starts[i], 0), 0u) << prompts.asked[i];
+    EXPECT_EQ(prompts.buttons[i], PromptButtons::YesNo);
+    EXPECT_NE(prompts.asked[i].find("Continue anyway?"), std::string::npos);
+  }
+  EXPECT_TRUE(focus.focused.empty());
+
+  // No on the outgoing server: the sheet shows that field and nothing more is asked.
+  prompts.asked.clear();
+  prompts.answers = {PromptAnswer::Yes, PromptAnswer::Yes, PromptAnswer::No};
+  EXPECT_FALSE(a.Validate(v));
+  EXPECT_EQ(prompts.asked.size(), 3u);
+  EXPECT_EQ(focus.focused, (std::vector<AccountField>{AccountField::OutgoingServer}));
+
+  // A whole address as user name: Yes keeps it, No sends the user back to the field.
+  a.mailPath = "C:\\Mail\\mail.exe";
+  a.mailServer = "pop";
+  a.mailSendServer = "smtp";
+  a.profile = "jane@example.com";
+  a.password = "pw";
+  a.SetDialOption(kDialLanOnly);
+  prompts.asked.clear();
+  prompts.answers = {PromptAnswer::Yes};
+  EXPECT_TRUE(a.Validate(v));
+  EXPECT_EQ(prompts.asked, (std::vector<std::string>{kUserAtMessage}));
+  prompts.asked.clear();
+  focus.focused.clear();
+  prompts.answers = {PromptAnswer::No};
+  EXPECT_FALSE(a.Validate(v));
+  EXPECT_EQ(focus.focused, (std::vector<AccountField>{AccountField::UserName}));
+
+  // The program itself as mail program.
+  a.profile = "jane";
+  a.mailPath = "C:\\Tidewatch\\Tidewatch.exe";
+  prompts.asked.clear();
+  focus.focused.clear();
+  prompts.answers = {PromptAnswer::No};
+  EXPECT_FALSE(a.ValidateGeneral(v));
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_NE(prompts.asked[0].find("NOT the path to Tidewatch itself"), std::string::npos);
+  EXPECT_EQ(focus.focused, (std::vector<AccountField>{AccountField::MailProgram}));
+}
+
+TEST_F(Accounts, DuplicateNameIsRefusedWithOkOnlyEvenWithoutMessages) {
+  CScriptedPrompts prompts;
+  CRecordingFocus focus;
+  CAccountList working(false);
+  CPop3Account first;
+  first.id = "1";
+  first.name = "Home";
+  CPop3Account second;
+  second.id = "2";
+  second.name = "Home";
+  working.AppendShared(&first);
+  working.AppendShared(&second);
+  CAccountValidation v{prompts, &focus, &working, true, Readable};
+  EXPECT_FALSE(second.ValidateGeneral(v));
+  EXPECT_EQ(prompts.asked, (std::vector<std::string>{kNameMessage}));
+  EXPECT_EQ(prompts.buttons, (std::vector<PromptButtons>{PromptButtons::Ok}));
+  EXPECT_EQ(focus.focused, (std::vector<AccountField>{AccountField::Name}));
+
+  // Without messages every other test passes, the name still does not.
+  prompts.asked.clear();
+  v.showMessages = false;
+  EXPECT_FALSE(second.Validate(v));
+  second.name = "Work";
+  EXPECT_TRUE(second.Validate(v));
+  EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(Accounts, MapiProfileAndLanConnectionChecks) {
+  CScriptedPrompts prompts;
+  CRecordingFocus focus;
+  CAccountValidation v{prompts, &focus, nullptr, true, Readable};
+  CMapiAccount m;
+  m.mailPath = "C:\\Mail\\mail.exe";
+  prompts.answers = {PromptAnswer::No};
+  EXPECT_FALSE(m.Validate(v));
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_EQ(prompts.asked[0],
+            "There's a problem with the Profile.\n\nIf this setting is blank, Tidewatch will not be able to find "
+            "your new mail.\n\nContinue anyway?");
+  EXPECT_EQ(focus.focused, (std::vector<AccountField>{AccountField::Profile}));
+  m.profile = "MS Exchange Settings";
+  prompts.asked.clear();
+  EXPECT_TRUE(m.Validate(v));  // LAN: the empty dial-up fields are never asked about
+  EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(Accounts, Pop3MessagesNeverCountAsUnread) {
+  CAccountList list;
+  auto pop = std::make_unique<CPop3Account>();
+  pop->id = "1";
+  pop->name = "Home";
+  list.Append(std::move(pop));
+  auto imap = std::make_unique<CImap4Account>();
+  imap->id = "2";
+  imap->name = "Work";
+  list.Append(std::move(imap));
+  CAccountListFacts facts(list);
+  EXPECT_EQ(*facts.FindName("2"), "Work");
+  EXPECT_EQ(facts.FindName("3"), nullptr);
+  CMessageSummary popMessage;
+  popMessage.accountId = "1";
+  CMessageSummary imapMessage;
+  imapMessage.accountId = "2";
+  CMessageSummary orphan;
+  orphan.accountId = "3";
+  EXPECT_FALSE(countsAsUnread(popMessage, facts));
+  EXPECT_TRUE(countsAsUnread(imapMessage, facts));
+  EXPECT_TRUE(countsAsUnread(orphan, facts));
+}
+
+TEST_F(Accounts, OpeningWithoutAServerLogsTheFailure) {
+  CPop3Account a;
+  a.SetContext(&context);
+  a.name = "Home";
+  a.mailServer = "127.0.0.1";
+  a.port = 1;  // nothing listens there
+  a.Activate();
+  EXPECT_EQ(a.OpenMailSource(0, false), nullptr);
+  EXPECT_EQ(a.Client(), nullptr);
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(log.ErrorFlag());
+  a.Deactivate();
+
+  CImap4Account imap;
+  imap.SetContext(&context);
+  imap.name = "Club";
+  EXPECT_EQ(imap.OpenMailSource(0, false), nullptr);
+  EXPECT_EQ(Texts(log).front(), "Unable to check Club: this version of Tidewatch does not read IMAP4 mailboxes.");
+}
+
+}  // namespace tw
