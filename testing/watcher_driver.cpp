@@ -33,10 +33,18 @@ bool KeyExists(const std::wstring& path) {
   return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
-CRunningWatcher::CRunningWatcher(const std::wstring& arguments, const std::wstring& title)
+CRunningWatcher::CRunningWatcher(const std::wstring& arguments, const std::wstring& title,
+                                 bool firstStartMessage)
     : m_program(StartProgram(L"Tidewatch.exe", arguments)), m_title(title) {
   DWORD pid = m_program.processId;
-  // Until accounts can be set up, every start meets the first-start message.
+  if (!firstStartMessage) {
+    m_window = WaitForWindow([&] { return FindMainWindow(m_title); }, kStartTimeout);
+    // A sent message is handled only once the window's creation has returned and the
+    // message loop runs, so the start-up work is done after this.
+    DWORD_PTR ignored = 0;
+    if (m_window) SendMessageTimeoutW(m_window, WM_NULL, 0, 0, SMTO_NORMAL, kStartTimeout, &ignored);
+    return;
+  }
   HWND box = WaitForWindow(
       [&] {
         return FindMessageBox(kNoAccounts, [&](HWND h) {

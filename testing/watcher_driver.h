@@ -19,9 +19,10 @@ bool KeyExists(const std::wstring& path);
 
 class CRunningWatcher {
  public:
-  // Starts the program with arguments and waits for its main window titled title. A first
-  // start without accounts shows a message about them; it is answered here.
-  CRunningWatcher(const std::wstring& arguments, const std::wstring& title);
+  // Starts the program with arguments and waits until its main window titled title has
+  // finished starting. A start without accounts shows a message about them, which is
+  // answered here; with accounts stored, pass firstStartMessage false.
+  CRunningWatcher(const std::wstring& arguments, const std::wstring& title, bool firstStartMessage = true);
   ~CRunningWatcher();
   CRunningWatcher(const CRunningWatcher&) = delete;
   CRunningWatcher& operator=(const CRunningWatcher&) = delete;

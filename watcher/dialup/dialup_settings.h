@@ -22,10 +22,10 @@ struct CDialupSettings {
   std::string rasDomain;    // "RasDomain"
   std::string rasEntry;     // "RasEntry": the phonebook entry to dial
   bool redialWhenBusy = true;
-  std::int32_t redialTries = 1;    // 0..10 redials after the first attempt
-  std::int32_t redialMinutes = 0;  // pause between attempts: minutes ...
-  std::int32_t redialSeconds = 30;  // ... and seconds
-  bool connectionType = false;      // the account dials at all
+  std::int32_t redialTries = 1;               // 0..10 redials after the first attempt
+  std::int32_t redialMinutes = 0;             // pause between attempts: minutes ...
+  std::int32_t redialSeconds = 30;            // ... and seconds
+  bool connectionType = false;                // the account dials at all
   std::int32_t stayConnectedPromptSecs = 15;  // 0: do not ask
   std::int32_t stayConnectedOption = 0;       // a StayConnectedOption
 

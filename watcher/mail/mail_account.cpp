@@ -169,8 +169,8 @@ bool CMailAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
 
 bool CMailAccount::Accept(CAccountValidation& validation, const std::string& text, AccountField field) {
   if (!validation.showMessages) return true;
-  if (validation.prompts.Message(0, text, kInputProblemCaption, PromptButtons::YesNo, PromptIcon::Information) ==
-      PromptAnswer::Yes)
+  if (validation.prompts.Message(0, text, kInputProblemCaption, PromptButtons::YesNo,
+                                 PromptIcon::Information) == PromptAnswer::Yes)
     return true;
   if (validation.pages) validation.pages->FocusField(field);
   return false;
@@ -186,28 +186,34 @@ bool CMailAccount::ValidateGeneral(CAccountValidation& validation) const {
       const CMailAccount* other = validation.workingList->At(i);
       if (other == this || other->id == id || other->name != name) continue;
       if (validation.showMessages) {
-        validation.prompts.Message(
-            0, "There's a problem with the Account Name setting.\n\nIt must not be the same as any other account name.",
-            kInputProblemCaption, PromptButtons::Ok, PromptIcon::Information);
+        validation.prompts.Message(0,
+                                   "There's a problem with the Account Name setting.\n\nIt must not be the "
+                                   "same as any other account name.",
+                                   kInputProblemCaption, PromptButtons::Ok, PromptIcon::Information);
         if (validation.pages) validation.pages->FocusField(AccountField::Name);
       }
       return false;
     }
   }
-  bool (*readable)(const std::string&) = validation.fileIsReadable ? validation.fileIsReadable : FileIsReadable;
+  bool (*readable)(const std::string&) =
+      validation.fileIsReadable ? validation.fileIsReadable : FileIsReadable;
   if ((mailPath.empty() || !readable(mailPath)) &&
-      !Accept(validation,
-              "There's a problem with the Mail Program setting.\n\nEither it is blank, or the program you specified "
-              "cannot be found.  Although Tidewatch will still be able to check whether you have new mail, the "
-              "\"Run Mail\" menu option will not work.\n\nContinue anyway?",
-              AccountField::MailProgram))
+      !Accept(
+          validation,
+          "There's a problem with the Mail Program setting.\n\nEither it is blank, or the program you "
+          "specified "
+          "cannot be found.  Although Tidewatch will still be able to check whether you have new mail, the "
+          "\"Run Mail\" menu option will not work.\n\nContinue anyway?",
+          AccountField::MailProgram))
     return false;
   if (mailPath.find("Tidewatch.exe") != std::string::npos &&
-      !Accept(validation,
-              "There's a problem with the Mail Program setting.\n\nThis should have the path to your mail reader "
-              "program, NOT the path to Tidewatch itself.  Although Tidewatch will still be able to check whether "
-              "you have new mail, the \"Run Mail\" menu option will not work.\n\nContinue anyway?",
-              AccountField::MailProgram))
+      !Accept(
+          validation,
+          "There's a problem with the Mail Program setting.\n\nThis should have the path to your mail reader "
+          "program, NOT the path to Tidewatch itself.  Although Tidewatch will still be able to check "
+          "whether "
+          "you have new mail, the \"Run Mail\" menu option will not work.\n\nContinue anyway?",
+          AccountField::MailProgram))
     return false;
   return true;
 }
@@ -215,22 +221,23 @@ bool CMailAccount::ValidateGeneral(CAccountValidation& validation) const {
 bool CMailAccount::ValidateConnection(CAccountValidation& validation) const {
   if (dialOption == kDialLanOnly) return true;
   if (dialup.rasEntry.empty() &&
-      !Accept(validation,
-              "There's a problem with the dial-up Connection.\n\nIf this setting is blank, Tidewatch will not be "
-              "able to check your new mail.\n\nContinue anyway?",
-              AccountField::DialupEntry))
+      !Accept(
+          validation,
+          "There's a problem with the dial-up Connection.\n\nIf this setting is blank, Tidewatch will not be "
+          "able to check your new mail.\n\nContinue anyway?",
+          AccountField::DialupEntry))
     return false;
-  if (dialup.rasUser.empty() &&
-      !Accept(validation,
-              "There's a problem with the dial-up User.\n\nIf this setting is blank, Tidewatch will not be able to "
-              "check your new mail.\n\nContinue anyway?",
-              AccountField::DialupUser))
+  if (dialup.rasUser.empty() && !Accept(validation,
+                                        "There's a problem with the dial-up User.\n\nIf this setting is "
+                                        "blank, Tidewatch will not be able to "
+                                        "check your new mail.\n\nContinue anyway?",
+                                        AccountField::DialupUser))
     return false;
-  if (dialup.rasPassword.empty() &&
-      !Accept(validation,
-              "There's a problem with the dial-up Password.\n\nIf this setting is blank, Tidewatch will not be able "
-              "to check your new mail.\n\nContinue anyway?",
-              AccountField::DialupPassword))
+  if (dialup.rasPassword.empty() && !Accept(validation,
+                                            "There's a problem with the dial-up Password.\n\nIf this setting "
+                                            "is blank, Tidewatch will not be able "
+                                            "to check your new mail.\n\nContinue anyway?",
+                                            AccountField::DialupPassword))
     return false;
   return true;
 }
@@ -241,8 +248,8 @@ void CMailAccount::RunMailProgram() {
     return;
   }
   if (!m_context) return;
-  bool outlook =
-      mailVendor == kVendorOutlook97 || (mailVendor >= kVendorFirstOutlook98 && mailVendor <= kVendorLastOutlook2000);
+  bool outlook = mailVendor == kVendorOutlook97 ||
+                 (mailVendor >= kVendorFirstOutlook98 && mailVendor <= kVendorLastOutlook2000);
   std::vector<DesktopWindow> windows;
   if (outlook) windows = m_context->desktop.FindWindowsTitledEndingWith("- Microsoft Outlook");
   for (DesktopWindow window : windows) m_context->desktop.BringForward(window);
@@ -291,36 +298,37 @@ bool CServerAccount::Save(CSettingsKey& parent, const std::string& subkey) const
 }
 
 bool CServerAccount::ValidateMailbox(CAccountValidation& validation) const {
-  if (mailServer.empty() &&
-      !Accept(validation,
-              "There's a problem with the Incoming Mail Server.\n\nIf this setting is blank, Tidewatch will not be "
-              "able to find your new mail.\n\nContinue anyway?",
-              AccountField::IncomingServer))
+  if (mailServer.empty() && !Accept(validation,
+                                    "There's a problem with the Incoming Mail Server.\n\nIf this setting is "
+                                    "blank, Tidewatch will not be "
+                                    "able to find your new mail.\n\nContinue anyway?",
+                                    AccountField::IncomingServer))
     return false;
-  if (mailSendServer.empty() &&
-      !Accept(validation,
-              "There's a problem with the Outgoing Mail Server.\n\nIf this setting is blank, Tidewatch will not be "
-              "able to reply to or forward messages.\n\nContinue anyway?",
-              AccountField::OutgoingServer))
+  if (mailSendServer.empty() && !Accept(validation,
+                                        "There's a problem with the Outgoing Mail Server.\n\nIf this setting "
+                                        "is blank, Tidewatch will not be "
+                                        "able to reply to or forward messages.\n\nContinue anyway?",
+                                        AccountField::OutgoingServer))
     return false;
-  if (profile.empty() &&
-      !Accept(validation,
-              "There's a problem with the User Name.\n\nIf this setting is blank, Tidewatch will not be able to find "
-              "your new mail.\n\nContinue anyway?",
-              AccountField::UserName))
+  if (profile.empty() && !Accept(validation,
+                                 "There's a problem with the User Name.\n\nIf this setting is blank, "
+                                 "Tidewatch will not be able to find "
+                                 "your new mail.\n\nContinue anyway?",
+                                 AccountField::UserName))
     return false;
   if (profile.find('@') != std::string::npos &&
       !Accept(validation,
               "There's a problem with the User Name.\n\nIt should be the first part of your email address -- "
-              "everything up to BUT NOT INCLUDING the '@'.  If this is not corrected, Tidewatch will not be able to "
+              "everything up to BUT NOT INCLUDING the '@'.  If this is not corrected, Tidewatch will not be "
+              "able to "
               "find your new mail.\n\nContinue anyway?",
               AccountField::UserName))
     return false;
-  if (password.empty() &&
-      !Accept(validation,
-              "There's a problem with the MailBox Setup Password.\n\nIf this setting is blank, Tidewatch will not be "
-              "able to find your new mail.\n\nContinue anyway?",
-              AccountField::MailboxPassword))
+  if (password.empty() && !Accept(validation,
+                                  "There's a problem with the MailBox Setup Password.\n\nIf this setting is "
+                                  "blank, Tidewatch will not be "
+                                  "able to find your new mail.\n\nContinue anyway?",
+                                  AccountField::MailboxPassword))
     return false;
   return true;
 }
@@ -350,7 +358,8 @@ CMailSource* CServerAccount::OpenMailSource(PromptOwner, bool) {
   if (!m_client) return nullptr;
   m_client->logConversation = Context()->log.Troubleshooting();
   try {
-    m_client->Login(mailServer, port, profile, password, static_cast<std::int32_t>(Context()->settings.socketTimeout));
+    m_client->Login(mailServer, port, profile, password,
+                    static_cast<std::int32_t>(Context()->settings.socketTimeout));
     return m_client.get();
   } catch (const CSocketException& e) {
     LogError(e.Message());
@@ -415,11 +424,11 @@ bool CMapiAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
 }
 
 bool CMapiAccount::ValidateMailbox(CAccountValidation& validation) const {
-  return !profile.empty() ||
-         Accept(validation,
-                "There's a problem with the Profile.\n\nIf this setting is blank, Tidewatch will not be able to find "
-                "your new mail.\n\nContinue anyway?",
-                AccountField::Profile);
+  return !profile.empty() || Accept(validation,
+                                    "There's a problem with the Profile.\n\nIf this setting is blank, "
+                                    "Tidewatch will not be able to find "
+                                    "your new mail.\n\nContinue anyway?",
+                                    AccountField::Profile);
 }
 
 CMailSource* CMapiAccount::OpenMailSource(PromptOwner, bool) {
@@ -478,7 +487,8 @@ CMailAccount* CAccountList::FindByName(const std::string& name) const {
   return nullptr;
 }
 
-void CAccountList::Load(CSettingsStore& store, const std::string& path, std::uint32_t schema, CActivityLog* log) {
+void CAccountList::Load(CSettingsStore& store, const std::string& path, std::uint32_t schema,
+                        CActivityLog* log) {
   auto key = store.OpenKey(path, false);
   if (!key) return;
   std::int32_t count = 0;
@@ -531,7 +541,8 @@ void CAccountList::CopyFrom(const CAccountList& other) {
 void CAccountList::SortByDialupEntry() {
   for (std::size_t i = 0; i + 1 < m_items.size(); ++i)
     for (std::size_t j = i; j < m_items.size(); ++j)
-      if (m_items[i]->dialup.rasEntry.compare(m_items[j]->dialup.rasEntry) > 0) std::swap(m_items[i], m_items[j]);
+      if (m_items[i]->dialup.rasEntry.compare(m_items[j]->dialup.rasEntry) > 0)
+        std::swap(m_items[i], m_items[j]);
 }
 
 void CAccountList::CollectStayLoggedOnMapi(CAccountList& target) const {

@@ -41,8 +41,8 @@ class CScriptedPrompts : public CPrompts {
   std::vector<PromptAnswer> answers;  // consumed in order; Ok when they run out
   std::vector<std::string> asked;
   std::vector<PromptButtons> buttons;
-  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption, PromptButtons b,
-                       PromptIcon icon) override {
+  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption,
+                       PromptButtons b, PromptIcon icon) override {
     EXPECT_EQ(owner, 0u);
     EXPECT_EQ(caption, "Tidewatch Input Problem");
     EXPECT_EQ(icon, PromptIcon::Information);
@@ -242,7 +242,7 @@ TEST_F(Accounts, DialOptionOfOlderLayoutsIsRenumbered) {
     std::uint32_t schema;
     int stored;  // -1: missing
     std::int32_t expected;
-  } cases[] = {{202, 0, 0}, {202, 2, 0}, {202, 1, 1}, {202, 4, 1}, {202, 3, 2}, {202, -1, 2},
+  } cases[] = {{202, 0, 0}, {202, 2, 0}, {202, 1, 1}, {202, 4, 1},  {202, 3, 2}, {202, -1, 2},
                {150, 4, 1}, {203, 1, 1}, {250, 0, 0}, {250, -1, 2}, {250, 2, 2}};
   for (const auto& c : cases) {
     store.DeleteKey(kAccounts);
@@ -502,8 +502,8 @@ TEST_F(Accounts, RunMailProgram) {
   desktop.outlookWindows.clear();
   a.mailVendor = 1;
   a.RunMailProgram();
-  EXPECT_EQ(desktop.events,
-            (std::vector<std::string>{"find - Microsoft Outlook", "open C:\\Mail\\mail.exe | -new | C:\\Mail"}));
+  EXPECT_EQ(desktop.events, (std::vector<std::string>{"find - Microsoft Outlook",
+                                                      "open C:\\Mail\\mail.exe | -new | C:\\Mail"}));
 
   desktop.events.clear();
   desktop.openSucceeds = false;
@@ -516,7 +516,8 @@ namespace {
 const char kNameMessage[] =
     "There's a problem with the Account Name setting.\n\nIt must not be the same as any other account name.";
 const char kUserAtMessage[] =
-    "There's a problem with the User Name.\n\nIt should be the first part of your email address -- everything up "
+    "There's a problem with the User Name.\n\nIt should be the first part of your email address -- "
+    "everything up "
     "to BUT NOT INCLUDING the '@'.  If this is not corrected, Tidewatch will not be able to find your new "
     "mail.\n\nContinue anyway?";
 
@@ -631,9 +632,10 @@ TEST_F(Accounts, MapiProfileAndLanConnectionChecks) {
   prompts.answers = {PromptAnswer::No};
   EXPECT_FALSE(m.Validate(v));
   ASSERT_EQ(prompts.asked.size(), 1u);
-  EXPECT_EQ(prompts.asked[0],
-            "There's a problem with the Profile.\n\nIf this setting is blank, Tidewatch will not be able to find "
-            "your new mail.\n\nContinue anyway?");
+  EXPECT_EQ(
+      prompts.asked[0],
+      "There's a problem with the Profile.\n\nIf this setting is blank, Tidewatch will not be able to find "
+      "your new mail.\n\nContinue anyway?");
   EXPECT_EQ(focus.focused, (std::vector<AccountField>{AccountField::Profile}));
   m.profile = "MS Exchange Settings";
   prompts.asked.clear();
@@ -682,7 +684,8 @@ TEST_F(Accounts, OpeningWithoutAServerLogsTheFailure) {
   imap.SetContext(&context);
   imap.name = "Club";
   EXPECT_EQ(imap.OpenMailSource(0, false), nullptr);
-  EXPECT_EQ(Texts(log).front(), "Unable to check Club: this version of Tidewatch does not read IMAP4 mailboxes.");
+  EXPECT_EQ(Texts(log).front(),
+            "Unable to check Club: this version of Tidewatch does not read IMAP4 mailboxes.");
 }
 
 }  // namespace tw

@@ -37,7 +37,8 @@ void CWin32Desktop::BringForward(DesktopWindow window) {
   SetForegroundWindow(hwnd);
 }
 
-bool CWin32Desktop::Open(const std::string& path, const std::string& parameters, const std::string& directory) {
+bool CWin32Desktop::Open(const std::string& path, const std::string& parameters,
+                         const std::string& directory) {
   std::wstring widePath = Widen(path);
   std::wstring wideParameters = Widen(parameters);
   std::wstring wideDirectory = Widen(directory);

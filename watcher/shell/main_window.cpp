@@ -23,7 +23,9 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-CWatcherProcess::CWatcherProcess() = default;
+CWatcherProcess::CWatcherProcess() {
+  accounts.context = &accountContext;
+}
 CWatcherProcess::~CWatcherProcess() = default;
 
 CMainWindow::CMainWindow(CWatcherProcess& process)
@@ -158,9 +160,13 @@ std::string CMainWindow::ProductVersion() {
 }
 
 void CMainWindow::LoadSettings() {
-  // The accounts join here, first, when their records are built; the schedule and the
-  // notifications load with the global values.
+  // The schedule and the notifications load with the global values.
   const std::string& root = m_process.identity.registryRoot;
+  const std::uint32_t schema = ReadSchema(m_process.store, root);
+  m_process.accounts.Load(m_process.store, root + "\\Accounts", schema, &m_process.log);
+  // Records of an older layout are written again at once: the global values may soon carry
+  // the current layout number, and an account read again after that must not be renumbered.
+  if (schema <= kSchemaWithOldDialOption && m_process.accounts.Count() > 0) SaveAccounts();
   m_process.settings.Load(m_process.store, root);
   m_process.icons.Load(
       m_process.store, root + "\\Icons", m_process.settings.schema, m_process.accounts,
@@ -168,7 +174,7 @@ void CMainWindow::LoadSettings() {
 }
 
 void CMainWindow::SaveAccounts() {
-  // The account records are saved here once they exist.
+  m_process.accounts.Save(m_process.store, m_process.identity.registryRoot + "\\Accounts");
 }
 
 void CMainWindow::UpdateAllIcons() {
@@ -247,8 +253,8 @@ void CMainWindow::OpenCompose(const std::string&) {
   // The compose window opens here.
 }
 
-void CMainWindow::RunMailProgram(const std::string&) {
-  // The account runs the user's mail program here.
+void CMainWindow::RunMailProgram(const std::string& accountId) {
+  if (CMailAccount* account = m_process.accounts.FindById(accountId)) account->RunMailProgram();
 }
 
 void CMainWindow::RunCheck(const std::vector<std::string>&, CheckMode, bool) {

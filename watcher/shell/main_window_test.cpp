@@ -110,4 +110,44 @@ TEST_F(TrayMenu, ThreeAccountsGiveSubmenus) {
   EXPECT_TRUE(GetMenuState(menu, ID_ENVELOPE, MF_BYCOMMAND) & MF_GRAYED);
 }
 
+TEST_F(TrayMenu, AccountsReadFromTheRegistryNameTheSubmenuItems) {
+  process.identity.registryRoot = "Software\\Copperbeck\\Tidewatch 2.0 Tests\\TrayMenu";
+  const std::string& root = process.identity.registryRoot;
+  process.store.DeleteKey(root);
+  {
+    auto schema = process.store.OpenKey(root, true);
+    ASSERT_NE(schema, nullptr);
+    schema->WriteNumber("Schema", 250);
+    CAccountList stored;
+    for (const char* name : {"Post", "B\xc3\xbcro", "Club"}) {
+      auto a = std::make_unique<CPop3Account>();
+      a->id = TakeNewAccountId();
+      a->name = name;
+      a->mailSystemType = kMailSystemPop3;
+      stored.Append(std::move(a));
+    }
+    ASSERT_TRUE(stored.Save(process.store, root + "\\Accounts"));
+    CIconList icons;
+    auto icon = std::make_unique<CMailIcon>();
+    icon->accountIds = {stored.At(1)->id, stored.At(0)->id};
+    icons.Append(std::move(icon));
+    ASSERT_TRUE(icons.Save(process.store, root + "\\Icons"));
+  }
+  process.accounts.Clear();
+  process.icons.Clear();
+  window->LoadSettings();
+  ASSERT_EQ(process.accounts.Count(), 3u);
+  ASSERT_EQ(process.icons.Count(), 1u);
+  window->Core().lastClickedIcon = process.icons.At(0)->id;
+  HMENU menu = Build();
+  ASSERT_NE(menu, nullptr);
+  HMENU sub = GetSubMenu(menu, PositionOfText(menu, "&Check Now"));
+  ASSERT_NE(sub, nullptr);
+  ASSERT_EQ(GetMenuItemCount(sub), 4);
+  EXPECT_EQ(ItemText(sub, 2), "B\xc3\xbcro");
+  EXPECT_EQ(ItemText(sub, 3), "Post");
+  EXPECT_FALSE(GetMenuState(sub, 3, MF_BYPOSITION) & MF_GRAYED);
+  process.store.DeleteKey(root);
+}
+
 }  // namespace tw

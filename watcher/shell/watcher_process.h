@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "command_line.h"
 #include "data_protector_dpapi.h"
+#include "desktop_win32.h"
 #include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
@@ -42,9 +43,11 @@ struct CWatcherProcess {
   CWin32Prompts prompts;
   CSystemClock clock;
   CGlobalSettings settings;
+  CActivityLog log{settings, clock};
+  CWin32Desktop desktop;
+  CAccountContext accountContext{log, clock, desktop, settings};
   CAccountList accounts;
   CIconList icons;
-  CActivityLog log{settings, clock};
   CModelessDialogs modeless;
   std::unique_ptr<CActivityLogWindow> logWindow;
   std::unique_ptr<CMainWindow> main;
