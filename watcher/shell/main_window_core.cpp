@@ -65,7 +65,7 @@ void CMainWindowCore::RunCheckNow(const std::vector<std::string>& ids, CheckMode
   checkRunning = true;
   if (stopTimer) m_host.StopMainTimer();
   m_host.RunCheck(ids, mode, firstCheckPending);
-  if (mode == CheckMode::Normal) firstCheckPending = false;
+  firstCheckPending = false;
   if (stopTimer) m_host.StartMainTimer();
   checkRunning = false;
 }
@@ -313,7 +313,10 @@ void CMainWindowCore::OnMainTimer(const std::tm& now) {
       checkRunning = true;
       m_host.StopMainTimer();
       std::vector<std::string> mapi = m_accounts.StayLoggedOnMapiIds();
-      if (!mapi.empty()) m_host.RunCheck(mapi, CheckMode::Local, firstCheckPending);
+      if (!mapi.empty()) {
+        m_host.RunCheck(mapi, CheckMode::Local, firstCheckPending);
+        firstCheckPending = false;
+      }
       m_host.StartMainTimer();
       checkRunning = false;
     }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 #include <vector>
+#include "check_engine.h"
 
 namespace tw {
 
@@ -17,8 +18,6 @@ class CActivityLog;
 class CIconList;
 class CMailIcon;
 struct CGlobalSettings;
-
-enum class CheckMode { Normal, Local };
 
 // The tray menu as it is to be shown: the state of its fixed items and the account
 // submenus of "&Check Now" and "Compose &Message...".

@@ -1,0 +1,296 @@
+#include "check_engine.h"
+
+#include <memory>
+#include <new>
+
+#include "activity_log.h"
+#include "clock.h"
+#include "mail_account.h"
+#include "mail_exceptions.h"
+#include "mail_icon.h"
+#include "message_list.h"
+#include "text.h"
+
+namespace tw {
+
+namespace {
+
+const char kStampFormat[] = "%Y/%m/%d %H:%M:%S";
+// Identities longer than this are cut, as the walk's buffer holds no more.
+constexpr std::size_t kMaxIdentityBytes = 511;
+
+class CIconListCounts : public CIconCounts {
+ public:
+  explicit CIconListCounts(CIconList& icons) : m_icons(icons) {}
+  void ResetCounts() override { m_icons.ResetCounts(); }
+  void AddCounts(const std::string& accountId, int newCount, int unreadCount) override {
+    m_icons.AddCounts(accountId, newCount, unreadCount);
+  }
+
+ private:
+  CIconList& m_icons;
+};
+
+// COM stays initialised for the whole check, however it ends.
+class CComScope {
+ public:
+  explicit CComScope(CCheckHost& host) : m_host(host) { m_host.InitializeCom(); }
+  ~CComScope() { m_host.UninitializeCom(); }
+  CComScope(const CComScope&) = delete;
+  CComScope& operator=(const CComScope&) = delete;
+
+ private:
+  CCheckHost& m_host;
+};
+
+}  // namespace
+
+bool CNoDialer::QueryDialup(CMailAccount& account, bool& needed, bool& connected, bool& anyConnected) {
+  needed = account.dialup.connectionType;
+  connected = false;
+  anyConnected = false;
+  return true;
+}
+
+bool CNoDialer::Dial(CMailAccount& account, bool& connected, bool& dialled) {
+  dialled = false;
+  if (!account.dialup.connectionType) {
+    connected = true;
+    return true;
+  }
+  if (connected) return true;
+  return account.dialIfNeeded;
+}
+
+void NotifyWithoutRules(CMessageList& messages, CIconList& icons) {
+  bool anyNew = false;
+  for (std::size_t i = 0; i < messages.Count(); ++i) {
+    CMessageSummary* m = messages.At(i);
+    if (m->state == MessageState::New) {
+      m->state = MessageState::Notified;
+      anyNew = true;
+    } else if (m->state == MessageState::Unconfirmed) {
+      m->state = MessageState::Removed;
+    }
+  }
+  messages.PurgeRemoved();
+  if (anyNew) icons.AcknowledgeAll(0);
+}
+
+struct CCheckEngine::CRun {
+  PromptOwner owner = 0;
+  CheckMode mode = CheckMode::Normal;
+  bool firstCheck = false;
+  bool result = true;
+  std::string checkStamp;
+  std::string earliestStamp;
+  bool anyNew = false;
+  bool holding = false;  // a dial-up connection is held by this check
+  bool dialled = false;  // ... and this check dialled it
+  bool stayChosen = false;
+  CMailAccount* lastOpened = nullptr;
+};
+
+CCheckEngine::Decision CCheckEngine::DecideConnection(CRun& run, CMailAccount& account) {
+  CActivityLog& log = m_services.log;
+  bool needed = false, existing = false, different = false;
+  m_services.dialer.QueryDialup(account, needed, existing, different);
+  bool needOwn = true;
+  if (needed) {
+    bool considerExisting = true;
+    if (different) {
+      if (existing) {
+        needOwn = false;
+        needed = false;
+        considerExisting = false;
+      } else if (!run.dialled) {
+        log.AddInformation("No check - a different dialup connection was already in use.");
+        return Decision::Skip;
+      }
+    }
+    if (considerExisting) {
+      if (existing) {
+        needOwn = false;
+        needed = false;
+      } else if (account.IsOnlyIfConnected()) {
+        log.AddInformation("No check - there was no existing connection.");
+        return Decision::Skip;
+      }
+    }
+  } else if (existing) {
+    needOwn = false;
+  }
+
+  if (run.holding) {
+    if (needOwn && run.dialled) {
+      if (run.lastOpened) m_services.dialer.HangUp(*run.lastOpened);
+      run.holding = false;
+      run.dialled = false;
+    }
+    if (run.holding && needOwn && !run.dialled) {
+      log.AddInformation(run.stayChosen
+                             ? "Unable to check for mail on " + account.name +
+                                   " because you chose to stay connected on a previous dialup connection."
+                             : "Unable to check for mail on " + account.name +
+                                   " because a different dialup connection was already in use.");
+      return Decision::Skip;
+    }
+  }
+
+  if (needed) {
+    bool connected = false, dialled = false;
+    if (!m_services.dialer.Dial(account, connected, dialled) || !connected) {
+      log.AddInformation("No check.");
+      return Decision::Fail;
+    }
+    run.holding = true;
+    run.dialled = dialled;
+  }
+  return Decision::Check;
+}
+
+void CCheckEngine::Walk(CRun& run, CMailAccount& account, CMessageList& messages, CMailSource& source,
+                        int& newCount) {
+  if (run.checkStamp.empty())
+    run.checkStamp = FormatTime(m_services.clock.LocalTime(m_services.clock.Now()), kStampFormat);
+  messages.PrepareForCheck(account.id);
+  CMessageSummary working;
+  bool first = true;
+  while (source.GetNextSummary(first, working)) {
+    if (working.identity.size() > kMaxIdentityBytes)
+      working.identity = CutBytes(working.identity, kMaxIdentityBytes);
+    if (!source.IsUnread(working.identity)) continue;
+    CMessageSummary* found = messages.Find(account.id, working.identity);
+    if (!found) {
+      std::unique_ptr<CMessageSummary> record;
+      try {
+        record = std::make_unique<CMessageSummary>();
+      } catch (const std::bad_alloc&) {
+        m_services.log.AddError(
+            "Out of memory while checking for new messages. You may not be notified of some new "
+            "messages.Make "
+            "sure you don't have too many unread messages, or close other applications to free up memory.");
+        continue;
+      }
+      record->CopyFrom(working);
+      record->accountId = CutBytes(account.id, CMessageSummary::kMaxAccountIdChars);
+      record->previewed = false;
+      if (m_services.host.NeedsMessageText()) source.GetMessageText(*record, false);
+      record->foundStamp = run.firstCheck ? record->dateReceived : run.checkStamp;
+      if (record->foundStamp < account.lastInbox) {
+        record->state = MessageState::Old;
+      } else {
+        record->state = MessageState::New;
+        ++newCount;
+        run.anyNew = true;
+      }
+      if (run.earliestStamp.empty() || record->foundStamp < run.earliestStamp)
+        run.earliestStamp = record->foundStamp;
+      messages.Append(std::move(record));
+    } else if (found->state != MessageState::Hidden) {
+      if (found->foundStamp < account.lastInbox)
+        found->state = MessageState::Old;
+      else
+        found->state = run.mode == CheckMode::Normal ? MessageState::Notified : found->savedState;
+      if (found->state == MessageState::New) ++newCount;
+    }
+  }
+}
+
+void CCheckEngine::StayConnectedStep(CRun& run, CMailAccount& account, int newCount) {
+  const CDialupSettings& dialup = account.dialup;
+  if (m_services.host.ShowEnvelopeOnNewMail() && newCount > 0) m_services.host.OpenEnvelopeWindow();
+  if (dialup.stayConnectedPromptSecs > 0 &&
+      ((dialup.stayConnectedOption == static_cast<std::int32_t>(StayConnectedOption::IfNewMail) &&
+        newCount > 0) ||
+       dialup.stayConnectedOption == static_cast<std::int32_t>(StayConnectedOption::Always)))
+    m_services.host.PlayStayConnectedSound();
+  if (m_services.dialer.AskStayConnected(run.owner, newCount, dialup.stayConnectedOption,
+                                         dialup.stayConnectedPromptSecs, dialup.rasEntry)) {
+    run.dialled = false;
+    run.stayChosen = true;
+  }
+}
+
+bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages, bool& firstCheck,
+                                 PromptOwner owner, CheckMode mode) {
+  CActivityLog& log = m_services.log;
+  CCheckHost& host = m_services.host;
+  CRun run;
+  run.owner = owner;
+  run.mode = mode;
+  run.firstCheck = firstCheck;
+  const bool normal = mode == CheckMode::Normal;
+
+  host.RememberSelection();
+  accounts.SortByDialupEntry();
+  {
+    CComScope com(host);
+    m_services.dialer.Reset();
+
+    for (std::size_t i = 0; i < accounts.Count(); ++i) {
+      CMailAccount* account = accounts.At(i);
+      if (!account) continue;
+      host.ShowChecking(account->id);
+      if (normal) {
+        log.AddInformation("Checking for mail on " + account->name);
+        Decision decision = DecideConnection(run, *account);
+        if (decision != Decision::Check) {
+          if (decision == Decision::Fail) run.result = false;
+          host.UpdateIcons(account->id);
+          continue;
+        }
+      }
+      CMailSource* source = account->OpenMailSource(owner, !normal);
+      run.lastOpened = account;
+      if (!source) {
+        run.result = false;
+        host.UpdateIcons(account->id);
+        continue;
+      }
+      try {
+        int newCount = 0;
+        Walk(run, *account, messages, *source, newCount);
+        CAccountMessageCounts counts =
+            messages.CountForAccount(account->id, CAccountListFacts(m_services.allAccounts));
+        if (normal)
+          log.AddInformation(FormatText("New mail count now %d.", counts.newCount + counts.notifiedCount));
+        host.UpdateIcons(account->id);
+        account->EndCheck();
+        if (normal && run.holding && run.dialled && !run.stayChosen)
+          StayConnectedStep(run, *account, newCount);
+      } catch (const CSocketException& e) {
+        account->EndCheck();
+        log.AddInformation(e.Message());
+        run.result = false;
+      } catch (const CMessageException& e) {
+        account->EndCheck();
+        log.AddInformation(e.Message());
+        run.result = false;
+      }
+    }
+
+    if (!normal && run.anyNew) log.AddInformation("Local MAPI check found new mail");
+    if (run.anyNew) host.ResetRepeatCounters();
+    host.NotifyNewMessages(accounts, messages);
+    if (run.anyNew)
+      host.StartRepeatTimer(run.earliestStamp);
+    else
+      host.RefreshEnvelope();
+    if (run.holding && run.dialled && run.lastOpened) m_services.dialer.HangUp(*run.lastOpened);
+  }
+
+  CIconListCounts iconCounts(m_services.icons);
+  CMessageCounts totals = messages.Recount(CAccountListFacts(m_services.allAccounts), &iconCounts);
+  if (run.result) {
+    if (normal)
+      log.AddInformation(FormatText("Check completed. Total New mail count now %d.", totals.newCount));
+    log.ClearErrorFlag();
+  }
+  host.UpdateAllIcons();
+  firstCheck = false;
+  m_lastCheck = m_services.clock.Now();
+  return run.result;
+}
+
+}  // namespace tw

@@ -1,0 +1,114 @@
+// A check: brings the message list up to date for a list of accounts, deciding for each
+// message on the servers whether it is new, old or gone, and hands the result to the
+// notifications and the icons. It runs on the user-interface thread inside the command that
+// started it.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+#include "prompts.h"
+
+namespace tw {
+
+class CAccountList;
+class CActivityLog;
+class CClock;
+class CIconList;
+class CMailAccount;
+class CMailSource;
+class CMessageList;
+
+enum class CheckMode { Normal, Local };
+
+// The dial-up side of accounts. The real dialer speaks to the dial-up server; tests script it.
+class CDialer {
+ public:
+  virtual ~CDialer() = default;
+  // Called at the start of every check.
+  virtual void Reset() = 0;
+  // needed: the account dials at all; connected: a usable connection is up; anyConnected: some
+  // dial-up connection is up.
+  virtual bool QueryDialup(CMailAccount& account, bool& needed, bool& connected, bool& anyConnected) = 0;
+  // connected is in and out; dialled tells that this call made the connection.
+  virtual bool Dial(CMailAccount& account, bool& connected, bool& dialled) = 0;
+  virtual void HangUp(CMailAccount& account) = 0;
+  // The "Stay Connected" question after a check that dialled; true to stay connected.
+  virtual bool AskStayConnected(PromptOwner owner, int newCount, int option, int seconds,
+                                const std::string& entry) = 0;
+};
+
+// A dialer without the dial-up server: accounts that use dial-up are reported as needing a
+// connection that is not up, and dialling makes none.
+class CNoDialer : public CDialer {
+ public:
+  void Reset() override {}
+  bool QueryDialup(CMailAccount& account, bool& needed, bool& connected, bool& anyConnected) override;
+  bool Dial(CMailAccount& account, bool& connected, bool& dialled) override;
+  void HangUp(CMailAccount&) override {}
+  bool AskStayConnected(PromptOwner, int, int, int, const std::string&) override { return false; }
+};
+
+// What a check asks of the rest of the program: the icons, the Envelope Information window and
+// the notifications.
+class CCheckHost {
+ public:
+  virtual ~CCheckHost() = default;
+  virtual void InitializeCom() {}
+  virtual void UninitializeCom() {}
+  virtual void RememberSelection() {}
+  // Re-sorts and reloads the Envelope Information window when it is open, keeping the selection.
+  virtual void RefreshEnvelope() {}
+  virtual void OpenEnvelopeWindow() {}
+  virtual void ShowChecking(const std::string& accountId) = 0;  // on every icon holding it
+  virtual void UpdateIcons(const std::string& accountId) = 0;   // every icon holding it
+  virtual void UpdateAllIcons() = 0;
+  // Whether the notification rules read message texts, so the walk fetches them.
+  virtual bool NeedsMessageText() { return false; }
+  virtual bool ShowEnvelopeOnNewMail() { return false; }
+  // The stay-connected notification's sound, when it has one switched on.
+  virtual bool PlayStayConnectedSound() { return false; }
+  virtual void ResetRepeatCounters() {}
+  // The notification pass over the messages after a check.
+  virtual void NotifyNewMessages(CAccountList& accounts, CMessageList& messages) = 0;
+  virtual void StartRepeatTimer(const std::string& earliestStamp) { (void)earliestStamp; }
+};
+
+struct CCheckServices {
+  CAccountList& allAccounts;  // the program's list: whose messages count as unread
+  CActivityLog& log;
+  CClock& clock;
+  CDialer& dialer;
+  CCheckHost& host;
+  CIconList& icons;
+};
+
+// The notification pass until rules exist: every new message counts as notified, messages that
+// have left their server are dropped, and the icons start showing new mail when some message
+// was new.
+void NotifyWithoutRules(CMessageList& messages, CIconList& icons);
+
+class CCheckEngine {
+ public:
+  explicit CCheckEngine(CCheckServices services) : m_services(services) {}
+
+  // Returns true when no account's check failed. accounts is reordered by dial-up entry.
+  // firstCheck is cleared.
+  bool CheckAccounts(CAccountList& accounts, CMessageList& messages, bool& firstCheck, PromptOwner owner,
+                     CheckMode mode);
+
+  // When the last check ended (the Envelope Information window shows it); 0 before any.
+  std::time_t LastCheckTime() const { return m_lastCheck; }
+
+ private:
+  struct CRun;
+  enum class Decision { Check, Skip, Fail };
+  Decision DecideConnection(CRun& run, CMailAccount& account);
+  void Walk(CRun& run, CMailAccount& account, CMessageList& messages, CMailSource& source, int& newCount);
+  void StayConnectedStep(CRun& run, CMailAccount& account, int newCount);
+
+  CCheckServices m_services;
+  std::time_t m_lastCheck = 0;
+};
+
+}  // namespace tw
