@@ -1,5 +1,7 @@
 #include "watcher_driver.h"
 
+#include "resource.h"
+
 namespace tw::testing {
 
 namespace {
@@ -71,6 +73,37 @@ DWORD CRunningWatcher::Close() {
   PostMessageW(m_window, WM_CLOSE, 0, 0);
   m_program.WaitForExit(kExitTimeout, &code);
   return code;
+}
+
+std::vector<std::wstring> LogLines(HWND logWindow) {
+  std::wstring text = WindowText(GetDlgItem(logWindow, IDC_LOG_TEXT));
+  std::vector<std::wstring> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(L"\r\n", at);
+    if (end == std::wstring::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+std::wstring WithoutStamp(const std::wstring& line) {
+  return line.size() > 19 && line[0] == L'[' && line[17] == L']' ? line.substr(19) : line;
+}
+
+HWND FindLogWindow(DWORD processId) {
+  return WaitForWindow([&] { return FindProcessDialog(processId, L"Tidewatch Activity Log"); },
+                       kStartTimeout);
+}
+
+bool WaitForNewestLogLine(HWND logWindow, const std::wstring& line, DWORD timeoutMs) {
+  return WaitForWindow(
+             [&]() -> HWND {
+               std::vector<std::wstring> lines = LogLines(logWindow);
+               return !lines.empty() && WithoutStamp(lines.front()) == line ? logWindow : nullptr;
+             },
+             timeoutMs) != nullptr;
 }
 
 }  // namespace tw::testing

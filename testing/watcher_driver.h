@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win_test_support.h"
 
@@ -16,6 +17,15 @@ int CountMainWindows(const std::wstring& title);
 // A dialog or message box of the given process that shows text somewhere in it.
 HWND FindProcessDialog(DWORD processId, const std::wstring& caption);
 bool KeyExists(const std::wstring& path);
+
+// The activity log window's lines, newest first, each as "[yyyy/mm/dd hh:mm] text".
+std::vector<std::wstring> LogLines(HWND logWindow);
+// A log line without its time stamp.
+std::wstring WithoutStamp(const std::wstring& line);
+// The log window of a running copy, once it shows.
+HWND FindLogWindow(DWORD processId);
+// Waits until the newest line of the log window, without its stamp, is line.
+bool WaitForNewestLogLine(HWND logWindow, const std::wstring& line, DWORD timeoutMs);
 
 class CRunningWatcher {
  public:

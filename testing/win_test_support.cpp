@@ -99,4 +99,12 @@ HWND FindMessageBox(const std::wstring& text, const std::function<bool(HWND)>& a
   return nullptr;
 }
 
+std::wstring AnsiText(const std::string& bytes) {
+  if (bytes.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  return wide;
+}
+
 }  // namespace tw::testing

@@ -30,6 +30,8 @@ CStartedProgram StartProgram(const std::wstring& file, const std::wstring& argum
 HWND WaitForWindow(const std::function<HWND()>& find, DWORD timeoutMs);
 
 std::wstring WindowText(HWND hwnd);
+// Bytes in the system's ANSI code page as text, as older versions stored scrambled passwords.
+std::wstring AnsiText(const std::string& bytes);
 std::wstring ClassName(HWND hwnd);
 std::vector<HWND> TopLevelWindows();
 // The texts of a window's children, in order.

@@ -386,7 +386,9 @@ TEST_F(CheckEngine, DialupDecisions) {
     const bool checked = std::string(c.line).empty();
     EXPECT_EQ(messages.Count(), checked ? 1u : 0u);
     std::vector<std::string> lines = Lines(log);
-    if (!checked) EXPECT_EQ(lines.at(1), c.line);
+    if (!checked) {
+      EXPECT_EQ(lines.at(1), c.line);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 // carries out what they ask of the platform.
 #include "main_window.h"
 
+#include <objbase.h>
+
 #include "about_sheet.h"
 #include "activity_log_window.h"
 #include "help_win32.h"
@@ -29,7 +31,9 @@ CWatcherProcess::CWatcherProcess() {
 CWatcherProcess::~CWatcherProcess() = default;
 
 CMainWindow::CMainWindow(CWatcherProcess& process)
-    : m_process(process), m_core(*this, process.accounts, process.icons, process.log, process.settings) {}
+    : m_process(process),
+      m_core(*this, process.accounts, process.icons, process.log, process.settings),
+      m_engine({process.accounts, process.log, process.clock, process.dialer, *this, process.icons}) {}
 
 LRESULT CMainWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m_hwnd = hwnd;
@@ -257,8 +261,38 @@ void CMainWindow::RunMailProgram(const std::string& accountId) {
   if (CMailAccount* account = m_process.accounts.FindById(accountId)) account->RunMailProgram();
 }
 
-void CMainWindow::RunCheck(const std::vector<std::string>&, CheckMode, bool) {
-  // The check engine runs here.
+void CMainWindow::RunCheck(const std::vector<std::string>& accountIds, CheckMode mode, bool firstCheck) {
+  // A check of every account sorts the program's own list, which keeps that order.
+  CAccountList selection(false);
+  CAccountList* checked = &m_process.accounts;
+  if (accountIds != m_process.accounts.AllIds()) {
+    for (const auto& id : accountIds)
+      if (CMailAccount* account = m_process.accounts.FindById(id)) selection.AppendShared(account);
+    checked = &selection;
+  }
+  bool first = firstCheck;
+  m_engine.CheckAccounts(*checked, m_process.messages, first, reinterpret_cast<PromptOwner>(m_hwnd), mode);
+}
+
+void CMainWindow::ShowCheckingForAccount(const std::string&) {
+  // The checking image is shown here (tray images).
+}
+
+void CMainWindow::UpdateIconsForAccount(const std::string&) {
+  UpdateAllIcons();
+}
+
+void CMainWindow::InitializeCom() {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
+
+void CMainWindow::UninitializeCom() {
+  CoUninitialize();
+}
+
+void CMainWindow::NotifyNewMessages(CAccountList&, CMessageList& messages) {
+  // The notification rules run here; until then new mail is reported by the icons alone.
+  NotifyWithoutRules(messages, m_process.icons);
 }
 
 bool CMainWindow::SetUpFirstAccount() {
@@ -276,12 +310,10 @@ void CMainWindow::StopRepeatTimer() {
   KillTimer(m_hwnd, TIMER_REPEAT);
 }
 void CMainWindow::MarkNewMessagesNotified() {
-  // The message list marks its new messages notified here.
+  m_process.messages.MarkNewNotified();
 }
 int CMainWindow::TotalNewCount() {
-  int total = 0;
-  for (std::size_t i = 0; i < m_process.icons.Count(); ++i) total += m_process.icons.At(i)->newCount;
-  return total;
+  return m_process.messages.Recount(CAccountListFacts(m_process.accounts)).newCount;
 }
 
 bool CMainWindow::IsCheckDue(const std::tm&, std::vector<std::string>&) {

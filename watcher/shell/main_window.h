@@ -6,7 +6,8 @@
 
 namespace tw {
 
-class CMainWindow : public CMainWindowHost {
+// Also the host of the checks it runs.
+class CMainWindow : public CMainWindowHost, public CCheckHost {
  public:
   explicit CMainWindow(CWatcherProcess& process);
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -62,9 +63,21 @@ class CMainWindow : public CMainWindowHost {
   bool IsSuspendedAt(const std::tm& now) override;
   bool IsSuspensionOver(const std::tm& now) override;
 
+  // Icons of one account, for the checks.
+  void ShowCheckingForAccount(const std::string& accountId);
+  void UpdateIconsForAccount(const std::string& accountId);
+
+  void InitializeCom() override;
+  void UninitializeCom() override;
+  void ShowChecking(const std::string& accountId) override { ShowCheckingForAccount(accountId); }
+  void UpdateIcons(const std::string& accountId) override { UpdateIconsForAccount(accountId); }
+  void NotifyNewMessages(CAccountList& accounts, CMessageList& messages) override;
+  CCheckEngine& Engine() { return m_engine; }
+
  private:
   CWatcherProcess& m_process;
   CMainWindowCore m_core;
+  CCheckEngine m_engine;
   HWND m_hwnd = nullptr;
 };
 

@@ -9,31 +9,6 @@ namespace tw {
 
 using namespace tw::testing;
 
-namespace {
-
-std::wstring LogText(HWND logWindow) {
-  return WindowText(GetDlgItem(logWindow, IDC_LOG_TEXT));
-}
-
-// "[yyyy/mm/dd hh:mm] " before each line.
-std::wstring WithoutStamp(const std::wstring& line) {
-  return line.size() > 19 && line[0] == L'[' && line[17] == L']' ? line.substr(19) : line;
-}
-
-std::vector<std::wstring> Lines(const std::wstring& text) {
-  std::vector<std::wstring> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(L"\r\n", at);
-    if (end == std::wstring::npos) end = text.size();
-    lines.push_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
-}
-
-}  // namespace
-
 TEST(MainWindow, ViewLogFromASecondCopyShowsTheStartLine) {
   CRunningWatcher watcher(L"mailbox=E2eLog", L"Tidewatch - E2eLog");
   ASSERT_NE(watcher.Window(), nullptr);
@@ -41,11 +16,9 @@ TEST(MainWindow, ViewLogFromASecondCopyShowsTheStartLine) {
   DWORD code = 12345;
   EXPECT_TRUE(second.WaitForExit(kExitTimeout, &code));
   EXPECT_EQ(code, 0u);
-  HWND log =
-      WaitForWindow([&] { return FindProcessDialog(watcher.Program().processId, L"Tidewatch Activity Log"); },
-                    kStartTimeout);
+  HWND log = FindLogWindow(watcher.Program().processId);
   ASSERT_NE(log, nullptr);
-  std::vector<std::wstring> lines = Lines(LogText(log));
+  std::vector<std::wstring> lines = LogLines(log);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front()[0], L'[');
   EXPECT_EQ(WithoutStamp(lines.front()), L"Tidewatch 2.0.0 started.");
@@ -58,11 +31,9 @@ TEST(MainWindow, SuspendTwiceLogsBothWays) {
   watcher.Post(ID_SUSPEND);
   watcher.Post(ID_SUSPEND);
   watcher.Post(ID_VIEW_LOG);
-  HWND log =
-      WaitForWindow([&] { return FindProcessDialog(watcher.Program().processId, L"Tidewatch Activity Log"); },
-                    kStartTimeout);
+  HWND log = FindLogWindow(watcher.Program().processId);
   ASSERT_NE(log, nullptr);
-  std::vector<std::wstring> lines = Lines(LogText(log));
+  std::vector<std::wstring> lines = LogLines(log);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(WithoutStamp(lines[0]), L"Tidewatch un-suspended.");
   EXPECT_EQ(WithoutStamp(lines[1]), L"Tidewatch suspended.");
@@ -70,7 +41,7 @@ TEST(MainWindow, SuspendTwiceLogsBothWays) {
   // A line added while the window is open appears at the top.
   watcher.Post(ID_SUSPEND);
   EXPECT_TRUE(WaitForWindow(
-      [&] { return WithoutStamp(Lines(LogText(log)).front()) == L"Tidewatch suspended." ? log : nullptr; },
+      [&] { return WithoutStamp(LogLines(log).front()) == L"Tidewatch suspended." ? log : nullptr; },
       kStartTimeout));
   EXPECT_EQ(watcher.Close(), 0u);
 }

@@ -1,7 +1,9 @@
 // Settings left by an older version, read, renumbered and written back by the real program.
 #include <gtest/gtest.h>
 
+#include "data_protector_dpapi.h"
 #include "password_scrambler.h"
+#include "settings_store_registry.h"
 #include "utf.h"
 #include "watcher_driver.h"
 
@@ -75,7 +77,7 @@ TEST(SettingsMigration, OlderLayoutLoadsRenumbersAndSaves) {
   SetText(accounts + L"\\Account0", L"ID", L"3");
   SetText(accounts + L"\\Account0", L"Name", L"Home");
   SetNumber(accounts + L"\\Account0", L"DialOption", 4);
-  SetText(accounts + L"\\Account0", L"MailPassword", Widen(ScramblePassword(std::string("letmein"))));
+  SetText(accounts + L"\\Account0", L"MailPassword", AnsiText(ScramblePassword(std::string("letmein"))));
   SetNumber(accounts + L"\\Account1", L"MailSystemType", 2);
   SetText(accounts + L"\\Account1", L"ID", L"");
   SetText(accounts + L"\\Account1", L"Name", L"Büro");
@@ -97,6 +99,15 @@ TEST(SettingsMigration, OlderLayoutLoadsRenumbersAndSaves) {
   ExpectCurrentLayout();
   // The password survived and is now sealed.
   EXPECT_EQ(ValueType(accounts + L"\\Account0", L"MailPassword"), DWORD{REG_BINARY});
+  {
+    CDpapiDataProtector protector;
+    CRegistrySettingsStore store(protector);
+    auto key = store.OpenKey("Software\\Copperbeck\\Tidewatch 2.0\\E2eOlder\\Accounts\\Account0", false);
+    ASSERT_NE(key, nullptr);
+    std::string password;
+    EXPECT_TRUE(key->ReadPassword("MailPassword", password, 30));
+    EXPECT_EQ(password, "letmein");
+  }
 
   // A second start reads the current layout without renumbering it again.
   {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "activity_log.h"
+#include "check_engine.h"
 #include "clock.h"
 #include "command_line.h"
 #include "data_protector_dpapi.h"
@@ -13,6 +14,7 @@
 #include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
+#include "message_list.h"
 #include "prompts_win32.h"
 #include "settings_store_registry.h"
 
@@ -48,6 +50,8 @@ struct CWatcherProcess {
   CAccountContext accountContext{log, clock, desktop, settings};
   CAccountList accounts;
   CIconList icons;
+  CMessageList messages;
+  CNoDialer dialer;
   CModelessDialogs modeless;
   std::unique_ptr<CActivityLogWindow> logWindow;
   std::unique_ptr<CMainWindow> main;
