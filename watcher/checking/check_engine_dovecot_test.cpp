@@ -18,13 +18,6 @@ using testing::CDovecot;
 
 namespace {
 
-class CNoDesktop : public CDesktop {
- public:
-  std::vector<DesktopWindow> FindWindowsTitledEndingWith(const std::string&) override { return {}; }
-  void BringForward(DesktopWindow) override {}
-  bool Open(const std::string&, const std::string&, const std::string&) override { return false; }
-};
-
 class CPlainHost : public CCheckHost {
  public:
   explicit CPlainHost(CIconList& icons) : m_icons(icons) {}
@@ -80,7 +73,7 @@ class CheckDovecot : public ::testing::Test {
   CGlobalSettings settings;
   CFakeClock clock;
   CActivityLog log{settings, clock};
-  CNoDesktop desktop;
+  CNullDesktop desktop;
   CAccountContext context{log, clock, desktop, settings};
   CAccountList accounts;
   CIconList icons;

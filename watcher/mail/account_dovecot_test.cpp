@@ -17,13 +17,6 @@ using testing::CDovecot;
 
 namespace {
 
-class CNoDesktop : public CDesktop {
- public:
-  std::vector<DesktopWindow> FindWindowsTitledEndingWith(const std::string&) override { return {}; }
-  void BringForward(DesktopWindow) override {}
-  bool Open(const std::string&, const std::string&, const std::string&) override { return false; }
-};
-
 const char kMessage[] =
     "From: Ann <ann@example.com>\r\nTo: tw9@example.com\r\nSubject: Hello\r\n\r\nBody\r\n";
 
@@ -50,7 +43,7 @@ class AccountDovecot : public ::testing::Test {
   CGlobalSettings settings;
   CFakeClock clock;
   CActivityLog log{settings, clock};
-  CNoDesktop desktop;
+  CNullDesktop desktop;
   CAccountContext context{log, clock, desktop, settings};
   CPop3Account account;
 };

@@ -58,13 +58,6 @@ double PeakMegabytes() {
 #endif
 }
 
-class CNoDesktop : public tw::CDesktop {
- public:
-  std::vector<tw::DesktopWindow> FindWindowsTitledEndingWith(const std::string&) override { return {}; }
-  void BringForward(tw::DesktopWindow) override {}
-  bool Open(const std::string&, const std::string&, const std::string&) override { return false; }
-};
-
 class CQuietHost : public tw::CCheckHost {
  public:
   explicit CQuietHost(tw::CIconList& icons) : m_icons(icons) {}
@@ -84,7 +77,7 @@ class CQuietHost : public tw::CCheckHost {
 void MeasureChecks(const tw::testing::CDovecot& server, tw::CActivityLog& log, tw::CClock& clock,
                    const tw::CGlobalSettings& settings, int count) {
   using namespace tw;
-  CNoDesktop desktop;
+  CNullDesktop desktop;
   CAccountContext context{log, clock, desktop, settings};
   CAccountList accounts;
   accounts.context = &context;

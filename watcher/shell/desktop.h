@@ -21,4 +21,12 @@ class CDesktop {
   virtual bool Open(const std::string& path, const std::string& parameters, const std::string& directory) = 0;
 };
 
+// A desktop with no other programs and nothing to start: for checks that run without one.
+class CNullDesktop : public CDesktop {
+ public:
+  std::vector<DesktopWindow> FindWindowsTitledEndingWith(const std::string&) override { return {}; }
+  void BringForward(DesktopWindow) override {}
+  bool Open(const std::string&, const std::string&, const std::string&) override { return false; }
+};
+
 }  // namespace tw
