@@ -2,6 +2,7 @@
 #pragma once
 
 #include "main_window_core.h"
+#include "tray_icon.h"
 #include "watcher_process.h"
 
 namespace tw {
@@ -62,7 +63,14 @@ class CMainWindow : public CMainWindowHost {
   bool IsSuspendedAt(const std::tm& now) override;
   bool IsSuspensionOver(const std::tm& now) override;
 
+  // For the check engine: the checking image on every icon holding the account while it is
+  // checked, and those icons brought up to date afterwards.
+  void ShowCheckingForAccount(const std::string& accountId);
+  void UpdateIconsForAccount(const std::string& accountId);
+
  private:
+  CTrayState TrayState() const;
+
   CWatcherProcess& m_process;
   CMainWindowCore m_core;
   HWND m_hwnd = nullptr;
