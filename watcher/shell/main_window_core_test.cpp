@@ -553,7 +553,9 @@ TEST_F(MainWindowCore, MinuteStepsFollowTheSchedule) {
       core.OnMainTimer(At(s.hour, s.minute, 0));
     const std::string when = std::to_string(s.hour) + ":" + std::to_string(s.minute);
     ASSERT_EQ(host.checks.size(), checksBefore + (s.checked ? 1 : 0)) << when;
-    if (s.checked) EXPECT_EQ(host.checks.back(), (std::vector<std::string>{"2"})) << when;
+    if (s.checked) {
+      EXPECT_EQ(host.checks.back(), (std::vector<std::string>{"2"})) << when;
+    }
     EXPECT_EQ(core.suspended, s.suspended) << when;
     EXPECT_EQ(core.suspendedBySchedule, s.bySchedule) << when;
     if (s.logged) {
