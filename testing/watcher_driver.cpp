@@ -35,6 +35,11 @@ bool KeyExists(const std::wstring& path) {
   return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
 }
 
+void SetEmptySchedule(const std::wstring& root) {
+  DWORD zero = 0;
+  RegSetKeyValueW(HKEY_CURRENT_USER, (root + L"\\Schedule").c_str(), L"Count", REG_DWORD, &zero, sizeof zero);
+}
+
 CRunningWatcher::CRunningWatcher(const std::wstring& arguments, const std::wstring& title,
                                  bool firstStartMessage)
     : m_program(StartProgram(L"Tidewatch.exe", arguments)), m_title(title) {

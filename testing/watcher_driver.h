@@ -17,6 +17,9 @@ int CountMainWindows(const std::wstring& title);
 // A dialog or message box of the given process that shows text somewhere in it.
 HWND FindProcessDialog(DWORD processId, const std::wstring& caption);
 bool KeyExists(const std::wstring& path);
+// Gives the instance at root (below HKEY_CURRENT_USER) an empty schedule, so that no check of
+// the default schedule adds lines to a log that a test reads.
+void SetEmptySchedule(const std::wstring& root);
 
 // The activity log window's lines, newest first, each as "[yyyy/mm/dd hh:mm] text".
 std::vector<std::wstring> LogLines(HWND logWindow);

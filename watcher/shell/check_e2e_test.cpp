@@ -65,6 +65,7 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
 
   RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
   SetNumber(kRoot, L"Schema", 250);
+  SetEmptySchedule(kRoot);
   const std::wstring account = kRoot + L"\\Accounts\\Account0";
   SetNumber(kRoot + L"\\Accounts", L"Count", 1);
   SetNumber(kRoot + L"\\Accounts", L"NextID", 2);

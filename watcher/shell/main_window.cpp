@@ -173,6 +173,7 @@ void CMainWindow::LoadSettings() {
   // the current layout number, and an account read again after that must not be renumbered.
   if (schema <= kSchemaWithOldDialOption && m_process.accounts.Count() > 0) SaveAccounts();
   m_process.settings.Load(m_process.store, root);
+  m_process.schedule.Load(m_process.store, root + "\\Schedule", m_process.accounts);
   m_process.icons.Load(
       m_process.store, root + "\\Icons", m_process.settings.schema, m_process.accounts,
       [this, root] { m_process.settings.Save(m_process.store, root); }, &m_process.log);
@@ -339,15 +340,17 @@ int CMainWindow::TotalNewCount() {
   return m_process.messages.Recount(CAccountListFacts(m_process.accounts)).newCount;
 }
 
-bool CMainWindow::IsCheckDue(const std::tm&, std::vector<std::string>&) {
-  // The schedule answers here.
-  return false;
+bool CMainWindow::IsCheckDue(const std::tm& now, std::vector<std::string>& accountIds) {
+  CAccountList due(false);
+  const bool result = m_process.schedule.IsCheckDue(now, m_process.accounts, due);
+  for (std::size_t i = 0; i < due.Count(); ++i) accountIds.push_back(due.At(i)->id);
+  return result;
 }
-bool CMainWindow::IsSuspendedAt(const std::tm&) {
-  return false;
+bool CMainWindow::IsSuspendedAt(const std::tm& now) {
+  return m_process.schedule.IsSuspendedAt(now);
 }
-bool CMainWindow::IsSuspensionOver(const std::tm&) {
-  return false;
+bool CMainWindow::IsSuspensionOver(const std::tm& now) {
+  return m_process.schedule.IsSuspensionOver(now);
 }
 
 bool RegisterMainWindowClass(HINSTANCE module) {

@@ -314,6 +314,7 @@ void CMainWindowCore::OnMainTimer(const std::tm& now) {
       m_host.StopMainTimer();
       std::vector<std::string> mapi = m_accounts.StayLoggedOnMapiIds();
       if (!mapi.empty()) {
+        m_accounts.SetDialIfNeededAll(true);
         m_host.RunCheck(mapi, CheckMode::Local, firstCheckPending);
         firstCheckPending = false;
       }

@@ -10,6 +10,7 @@
 #include "mail_account.h"
 #include "mail_icon.h"
 #include "resource.h"
+#include "schedule.h"
 
 namespace tw {
 
@@ -29,6 +30,9 @@ struct CRecordingHost : CMainWindowHost {
   bool helpOk = false, checkDue = false, suspendAt = false, suspensionOver = false;
   int newCount = 0;
   std::vector<std::string> dueIds;
+  // When set, the schedule answers instead of the flags above.
+  CSchedule* schedule = nullptr;
+  CAccountList* accounts = nullptr;
   CTrayMenuState shownMenu;
   long envelopeReply = 7;
 
@@ -91,12 +95,22 @@ struct CRecordingHost : CMainWindowHost {
   void StopRepeatTimer() override { E("stop repeat"); }
   void MarkNewMessagesNotified() override { E("mark notified"); }
   int TotalNewCount() override { return newCount; }
-  bool IsCheckDue(const std::tm&, std::vector<std::string>& ids) override {
-    ids = dueIds;
-    return checkDue;
+  bool IsCheckDue(const std::tm& now, std::vector<std::string>& ids) override {
+    if (!schedule) {
+      ids = dueIds;
+      return checkDue;
+    }
+    CAccountList due(false);
+    bool result = schedule->IsCheckDue(now, *accounts, due);
+    for (std::size_t i = 0; i < due.Count(); ++i) ids.push_back(due.At(i)->id);
+    return result;
   }
-  bool IsSuspendedAt(const std::tm&) override { return suspendAt; }
-  bool IsSuspensionOver(const std::tm&) override { return suspensionOver; }
+  bool IsSuspendedAt(const std::tm& now) override {
+    return schedule ? schedule->IsSuspendedAt(now) : suspendAt;
+  }
+  bool IsSuspensionOver(const std::tm& now) override {
+    return schedule ? schedule->IsSuspensionOver(now) : suspensionOver;
+  }
 };
 
 std::tm At(int h, int m, int s) {
@@ -482,6 +496,78 @@ TEST_F(MainWindowCore, ScheduledSuspension) {
   EXPECT_TRUE(core.suspended);
 }
 
+// The minute step against a real schedule, through the four suspension states.
+TEST_F(MainWindowCore, MinuteStepsFollowTheSchedule) {
+  CSchedule schedule;
+  CScheduleEntry every(CScheduleEntry::CheckEvery);
+  every.interval = 30;
+  every.checkAllMailSystems = false;
+  every.accounts = {{"2", false}};
+  schedule.Add(every);
+  auto suspend = [&schedule](CTimeOfDay start, CTimeOfDay stop) {
+    CScheduleEntry e(CScheduleEntry::SuspendPeriod);
+    e.timeStart = start;
+    e.timeStop = stop;
+    schedule.Add(e);
+  };
+  suspend({9, 0, true}, {10, 0, true});
+  suspend({11, 0, true}, {11, 30, true});
+  suspend({12, 0, false}, {1, 0, false});
+  host.schedule = &schedule;
+  host.accounts = &accounts;
+
+  struct Step {
+    int hour, minute;
+    bool suspendCommand;  // the user's Suspend instead of a tick
+    bool checked, suspended, bySchedule;
+    const char* logged;  // the newest log line after the step, or nullptr for none new
+  } steps[] = {
+      {8, 30, false, true, false, false, nullptr},
+      // A check due as a suspension starts runs first.
+      {9, 0, false, true, true, true, "Tidewatch suspended."},
+      {9, 30, false, false, true, true, nullptr},
+      // At the stop minute the step starts suspended: no check, then the resume.
+      {10, 0, false, false, false, false, "Tidewatch un-suspended."},
+      {10, 30, false, true, false, false, nullptr},
+      // Suspended by hand: a period starting meanwhile does not take the suspension over,
+      // so its end leaves the program suspended.
+      {10, 31, true, false, true, false, "Tidewatch suspended."},
+      {11, 0, false, false, true, false, nullptr},
+      {11, 30, false, false, true, false, nullptr},
+      {11, 31, true, false, false, false, "Tidewatch un-suspended."},
+      {12, 0, false, true, true, true, "Tidewatch suspended."},
+      // Resumed by hand: checks run, the covering period does not suspend again.
+      {12, 10, true, false, false, true, "Tidewatch un-suspended."},
+      {12, 30, false, true, false, true, nullptr},
+      {13, 0, false, true, false, true, nullptr},
+      // Suspended again by hand, the suspension counts as the schedule's and its end resumes.
+      {13, 1, true, false, true, true, "Tidewatch suspended."},
+      {13, 30, false, false, true, true, nullptr},
+      {13, 0, false, false, false, false, "Tidewatch un-suspended."},  // the next day
+  };
+  for (const Step& s : steps) {
+    const std::size_t checksBefore = host.checks.size(), logBefore = log.Entries().size();
+    if (s.suspendCommand)
+      core.OnCommand(ID_SUSPEND, 0);
+    else
+      core.OnMainTimer(At(s.hour, s.minute, 0));
+    const std::string when = std::to_string(s.hour) + ":" + std::to_string(s.minute);
+    ASSERT_EQ(host.checks.size(), checksBefore + (s.checked ? 1 : 0)) << when;
+    if (s.checked) {
+      EXPECT_EQ(host.checks.back(), (std::vector<std::string>{"2"})) << when;
+    }
+    EXPECT_EQ(core.suspended, s.suspended) << when;
+    EXPECT_EQ(core.suspendedBySchedule, s.bySchedule) << when;
+    if (s.logged) {
+      ASSERT_EQ(log.Entries().size(), logBefore + 1) << when;
+      EXPECT_EQ(LogTexts().front(), s.logged) << when;
+    } else {
+      EXPECT_EQ(log.Entries().size(), logBefore) << when;
+    }
+  }
+  EXPECT_FALSE(accounts.FindById("2")->dialIfNeeded);
+}
+
 TEST_F(MainWindowCore, StayLoggedOnMapiAccountsGetAQuietCheck) {
   auto m = std::make_unique<CMapiAccount>();
   m->id = "9";
@@ -489,6 +575,8 @@ TEST_F(MainWindowCore, StayLoggedOnMapiAccountsGetAQuietCheck) {
   core.OnMainTimer(At(9, 30, 0));
   ASSERT_EQ(host.checks.size(), 1u);
   EXPECT_EQ(host.checks[0], (std::vector<std::string>{"9"}));
+  // That check may dial, like every check the program starts by itself.
+  for (std::size_t i = 0; i < accounts.Count(); ++i) EXPECT_TRUE(accounts.At(i)->dialIfNeeded) << i;
   EXPECT_NE(std::find(host.events.begin(), host.events.end(), "local check"), host.events.end());
 }
 

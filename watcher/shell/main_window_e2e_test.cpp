@@ -10,6 +10,7 @@ namespace tw {
 using namespace tw::testing;
 
 TEST(MainWindow, ViewLogFromASecondCopyShowsTheStartLine) {
+  SetEmptySchedule(L"Software\\Copperbeck\\Tidewatch 2.0\\E2eLog");
   CRunningWatcher watcher(L"mailbox=E2eLog", L"Tidewatch - E2eLog");
   ASSERT_NE(watcher.Window(), nullptr);
   CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eLog viewlog");
@@ -26,6 +27,7 @@ TEST(MainWindow, ViewLogFromASecondCopyShowsTheStartLine) {
 }
 
 TEST(MainWindow, SuspendTwiceLogsBothWays) {
+  SetEmptySchedule(L"Software\\Copperbeck\\Tidewatch 2.0\\E2ePause");
   CRunningWatcher watcher(L"mailbox=E2ePause", L"Tidewatch - E2ePause");
   ASSERT_NE(watcher.Window(), nullptr);
   watcher.Post(ID_SUSPEND);
@@ -92,6 +94,9 @@ TEST(MainWindow, FirstStartLeavesTheDefaultIconAndTheCurrentLayout) {
                          name, &size),
             ERROR_SUCCESS);
   EXPECT_STREQ(name, L"mailbox");
+  // The default schedule entry is written at once.
+  EXPECT_EQ(number(root + L"\\Schedule", L"Count"), 1);
+  EXPECT_EQ(number(root + L"\\Schedule\\1", L"EventType"), 1);
   EXPECT_EQ(watcher.Close(), 0u);
   // A second start reads the icon back instead of making another.
   CRunningWatcher again(L"mailbox=E2eFirst", L"Tidewatch - E2eFirst");

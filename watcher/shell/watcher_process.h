@@ -16,6 +16,7 @@
 #include "mail_icon.h"
 #include "message_list.h"
 #include "prompts_win32.h"
+#include "schedule.h"
 #include "settings_store_registry.h"
 
 namespace tw {
@@ -50,6 +51,7 @@ struct CWatcherProcess {
   CAccountContext accountContext{log, clock, desktop, settings};
   CAccountList accounts;
   CIconList icons;
+  CSchedule schedule;
   CMessageList messages;
   CNoDialer dialer;
   CModelessDialogs modeless;
