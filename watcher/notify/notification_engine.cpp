@@ -1,5 +1,7 @@
 #include "notification_engine.h"
 
+#include <algorithm>
+
 #include "mail_account.h"
 #include "mail_icon.h"
 #include "message_list.h"
@@ -354,6 +356,18 @@ void CNotificationEngine::Acknowledge(int clear) {
     m_notifications.StopRepeatTimer(m_host);
     m_messages.MarkNewNotified();
   }
+}
+
+bool CNotificationEngine::ShowEnvelopeOnNewMail() const {
+  return m_notifications.Default() && m_notifications.Default()->Envelope;
+}
+
+bool CNotificationEngine::PlayStayConnectedSound() {
+  const CNotification& sound = m_notifications.stayConnected;
+  if (!sound.MediaFile) return false;
+  m_host.PlayMediaFile(sound.MediaFilePath.value_or(""), sound.MediaFileParams.value_or(""),
+                       sound.MediaFileDir.value_or(""));
+  return true;
 }
 
 }  // namespace tw

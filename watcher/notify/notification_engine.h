@@ -66,6 +66,11 @@ class CNotificationEngine {
   // 0: new mail arrived, the icons start showing it; 1: the user has seen it.
   void Acknowledge(int clear);
 
+  // The check's questions: the Envelope Information window on new mail, and the sound of the
+  // "Stay Connected" prompt, played with its parameters as stored; true when it was played.
+  bool ShowEnvelopeOnNewMail() const;
+  bool PlayStayConnectedSound();
+
  private:
   void Notify(const CNotification& rule, const CMessageSummary& message);
   void Act(const CNotification& rule, CMessageSummary& message, bool& notified);

@@ -529,6 +529,19 @@ TEST_F(Engine, AcknowledgeClearMarksNewNotifiedAndStopsTheTimer) {
   EXPECT_TRUE(Icon().acknowledged);
 }
 
+TEST_F(Engine, CheckQuestions) {
+  EXPECT_FALSE(engine.ShowEnvelopeOnNewMail());
+  notifications.Default()->Envelope = 1;
+  EXPECT_TRUE(engine.ShowEnvelopeOnNewMail());
+
+  EXPECT_FALSE(engine.PlayStayConnectedSound());
+  notifications.stayConnected.MediaFile = 1;
+  notifications.stayConnected.MediaFilePath = "ring.wav";
+  notifications.stayConnected.MediaFileParams = "%S";
+  EXPECT_TRUE(engine.PlayStayConnectedSound());
+  EXPECT_EQ(host.events, (std::vector<std::string>{"play ring.wav | %S | "}));
+}
+
 class Expansion : public Engine {
  protected:
   void SetUp() override {
