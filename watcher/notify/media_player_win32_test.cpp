@@ -12,6 +12,7 @@
 #include "media_player.h"
 #include "prompts.h"
 #include "utf.h"
+#include "win_handles.h"
 
 namespace tw {
 
@@ -46,6 +47,12 @@ class CRecordingPrompts : public CPrompts {
   }
 };
 
+struct CWindowTraits {
+  static HWND Invalid() { return nullptr; }
+  static void Close(HWND h) { DestroyWindow(h); }
+};
+using CUniqueWindow = CUniqueHandle<HWND, CWindowTraits>;
+
 const std::vector<std::string> kErrorBox{"Tidewatch Error: Error running media file. (error)"};
 
 }  // namespace
@@ -63,10 +70,11 @@ TEST_F(MediaPlayerWin32, ARunningPlayerReceivesTheSevenMessagesInOrder) {
   wc.lpfnWndProc = StandInPlayerProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"TidewatchStandInPlayer";
-  ASSERT_NE(RegisterClassW(&wc), 0);
-  HWND stand = CreateWindowW(L"TidewatchStandInPlayer", L"Vivevaduva", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
-                             nullptr, nullptr, wc.hInstance, nullptr);
-  ASSERT_NE(stand, nullptr);
+  ASSERT_TRUE(RegisterClassW(&wc) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  // Gone at the end of the test whatever fails, so that later tests find no player.
+  CUniqueWindow stand(CreateWindowW(L"TidewatchStandInPlayer", L"Vivevaduva", WS_OVERLAPPEDWINDOW, 0, 0, 200,
+                                    100, nullptr, nullptr, wc.hInstance, nullptr));
+  ASSERT_TRUE(stand);
   g_received.clear();
 
   settings.moviePlayer = {3, 1, 0, 2, 1.5};
@@ -77,8 +85,6 @@ TEST_F(MediaPlayerWin32, ARunningPlayerReceivesTheSevenMessagesInOrder) {
                                   {WM_USER + 7, 0, 0}};
   EXPECT_EQ(g_received, expected);
   EXPECT_TRUE(prompts.shown.empty());
-  DestroyWindow(stand);
-  UnregisterClassW(L"TidewatchStandInPlayer", wc.hInstance);
 }
 
 TEST_F(MediaPlayerWin32, NoRunningPlayerAndNoneBesideTheProgramIsReportedAfterThreeSearches) {
