@@ -66,4 +66,54 @@ using CUniqueIcon = CUniqueHandle<HICON, CIconTraits>;
 using CUniqueGdiObject = CUniqueHandle<HGDIOBJ, CGdiObjectTraits>;
 using CUniqueLocalMemory = CUniqueHandle<HLOCAL, CLocalMemoryTraits>;
 
+struct CMemoryDcTraits {
+  static HDC Invalid() { return nullptr; }
+  static void Close(HDC h) { DeleteDC(h); }
+};
+using CUniqueMemoryDc = CUniqueHandle<HDC, CMemoryDcTraits>;
+
+// The screen's device context for the life of the object.
+class CScreenDc {
+ public:
+  CScreenDc() : m_dc(GetDC(nullptr)) {}
+  ~CScreenDc() {
+    if (m_dc) ReleaseDC(nullptr, m_dc);
+  }
+  CScreenDc(const CScreenDc&) = delete;
+  CScreenDc& operator=(const CScreenDc&) = delete;
+  HDC Get() const { return m_dc; }
+
+ private:
+  HDC m_dc;
+};
+
+// Selects an object into a device context and puts the previous one back.
+class CSelectObject {
+ public:
+  CSelectObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_old(SelectObject(dc, object)) {}
+  ~CSelectObject() {
+    if (m_old) SelectObject(m_dc, m_old);
+  }
+  CSelectObject(const CSelectObject&) = delete;
+  CSelectObject& operator=(const CSelectObject&) = delete;
+
+ private:
+  HDC m_dc;
+  HGDIOBJ m_old;
+};
+
+// The two bitmaps GetIconInfo hands to its caller.
+struct CIconBitmaps {
+  CUniqueGdiObject colour;
+  CUniqueGdiObject mask;
+  // False when the icon gives no information.
+  bool Read(HICON icon) {
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info)) return false;
+    colour.Reset(info.hbmColor);
+    mask.Reset(info.hbmMask);
+    return colour && mask;
+  }
+};
+
 }  // namespace tw

@@ -13,6 +13,7 @@ namespace tw {
 
 class CAccountList;
 class CActivityLog;
+class CIconImages;
 class CMailAccount;
 class CSettingsKey;
 class CSettingsStore;
@@ -80,6 +81,15 @@ class CMailIcon {
   bool acknowledged = false;
   bool flashing = false;
   bool flashPhase = false;
+
+  // The seven state images, built by the Windows layer. Loaded images never change, so copies
+  // share them; loading again gives the icon a set of its own.
+  std::shared_ptr<const CIconImages> images;
+  // The state image (a TrayImage index) last put into the notification area; -1 makes the next
+  // update send an image again.
+  int currentImage = -1;
+  // Set while the error badge is drawn over every image sent.
+  bool errorOverlay = false;
 
   // The pages' copy: everything but what protects the icon (password, prompt flags and mouse
   // actions), which only the protected page may change.

@@ -9,6 +9,7 @@
 #include "help_win32.h"
 #include "password_prompt_win32.h"
 #include "resource.h"
+#include "tray_images_win32.h"
 #include "utf.h"
 #include "version_resource_win32.h"
 
@@ -175,22 +176,52 @@ void CMainWindow::LoadSettings() {
   m_process.icons.Load(
       m_process.store, root + "\\Icons", m_process.settings.schema, m_process.accounts,
       [this, root] { m_process.settings.Save(m_process.store, root); }, &m_process.log);
+  for (std::size_t i = 0; i < m_process.icons.Count(); ++i)
+    LoadIconImagesOrDefaults(*m_process.icons.At(i), m_process.module, m_process.prompts);
 }
 
 void CMainWindow::SaveAccounts() {
   m_process.accounts.Save(m_process.store, m_process.identity.registryRoot + "\\Accounts");
 }
 
-void CMainWindow::UpdateAllIcons() {
-  // The tray images and tooltips are drawn here (notification-area update).
+CTrayState CMainWindow::TrayState() const {
+  CTrayState state;
+  state.suspended = m_core.suspended;
+  state.errorFlag = m_process.log.ErrorFlag();
+  state.displayName = m_process.identity.displayName;
+  return state;
 }
-void CMainWindow::UpdateIcon(std::int32_t) {}
-void CMainWindow::ShowHiddenIcons(std::int32_t) {}
-void CMainWindow::RemoveAllIcons() {}
+
+void CMainWindow::UpdateAllIcons() {
+  CWin32TrayShell tray(m_hwnd);
+  UpdateTrayIcons(m_process.icons, tray, TrayState());
+}
+void CMainWindow::UpdateIcon(std::int32_t iconId) {
+  CWin32TrayShell tray(m_hwnd);
+  UpdateTrayIconWithId(m_process.icons, iconId, tray, TrayState());
+}
+void CMainWindow::ShowHiddenIcons(std::int32_t iconId) {
+  CWin32TrayShell tray(m_hwnd);
+  ShowHiddenTrayIcons(m_process.icons, iconId, tray);
+}
+void CMainWindow::RemoveAllIcons() {
+  CWin32TrayShell tray(m_hwnd);
+  RemoveAllFromTray(m_process.icons, tray);
+}
+void CMainWindow::ShowCheckingForAccount(const std::string& accountId) {
+  CWin32TrayShell tray(m_hwnd);
+  tw::ShowCheckingForAccount(m_process.icons, accountId, tray);
+}
+void CMainWindow::UpdateIconsForAccount(const std::string& accountId) {
+  CWin32TrayShell tray(m_hwnd);
+  UpdateTrayIconsForAccount(m_process.icons, accountId, tray, TrayState());
+}
 
 void CMainWindow::CreateDefaultIcon() {
   const std::string& root = m_process.identity.registryRoot;
-  m_process.icons.Append(MakeDefaultIcon(m_process.accounts));
+  std::unique_ptr<CMailIcon> icon = MakeDefaultIcon(m_process.accounts);
+  LoadIconImages(*icon, m_process.module);
+  m_process.icons.Append(std::move(icon));
   m_process.icons.Save(m_process.store, root + "\\Icons");
   m_process.settings.Save(m_process.store, root);
 }
@@ -272,14 +303,6 @@ void CMainWindow::RunCheck(const std::vector<std::string>& accountIds, CheckMode
   }
   bool first = firstCheck;
   m_engine.CheckAccounts(*checked, m_process.messages, first, reinterpret_cast<PromptOwner>(m_hwnd), mode);
-}
-
-void CMainWindow::ShowCheckingForAccount(const std::string&) {
-  // The checking image is shown here (tray images).
-}
-
-void CMainWindow::UpdateIconsForAccount(const std::string&) {
-  UpdateAllIcons();
 }
 
 void CMainWindow::InitializeCom() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "main_window_core.h"
+#include "tray_icon.h"
 #include "watcher_process.h"
 
 namespace tw {
@@ -63,7 +64,8 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   bool IsSuspendedAt(const std::tm& now) override;
   bool IsSuspensionOver(const std::tm& now) override;
 
-  // Icons of one account, for the checks.
+  // For the check engine: the checking image on every icon holding the account while it is
+  // checked, and those icons brought up to date afterwards.
   void ShowCheckingForAccount(const std::string& accountId);
   void UpdateIconsForAccount(const std::string& accountId);
 
@@ -75,6 +77,8 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   CCheckEngine& Engine() { return m_engine; }
 
  private:
+  CTrayState TrayState() const;
+
   CWatcherProcess& m_process;
   CMainWindowCore m_core;
   CCheckEngine m_engine;

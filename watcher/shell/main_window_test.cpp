@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "resource.h"
+#include "tray_images_win32.h"
 #include "utf.h"
 
 namespace tw {
@@ -148,6 +149,49 @@ TEST_F(TrayMenu, AccountsReadFromTheRegistryNameTheSubmenuItems) {
   EXPECT_EQ(ItemText(sub, 3), "Post");
   EXPECT_FALSE(GetMenuState(sub, 3, MF_BYPOSITION) & MF_GRAYED);
   process.store.DeleteKey(root);
+}
+
+// The tray places of the main window, on a real window of this thread.
+using MainWindowTray = TrayMenu;
+
+TEST_F(MainWindowTray, TrayPlacesFollowSuspensionErrorsAndChecks) {
+  HWND hwnd = CreateWindowExW(0, L"STATIC", L"tray owner", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  window->Handle(hwnd, WM_NULL, 0, 0);  // the window learns its handle from its messages
+  process.identity.displayName = "Work";
+  CMailIcon& one = *process.icons.At(0);    // account 1
+  CMailIcon& three = *process.icons.At(1);  // accounts 1, 2 and 3
+  three.accountIds = {"2", "3"};
+  one.showName = three.showName = false;
+  for (CMailIcon* icon : {&one, &three}) ASSERT_TRUE(LoadIconImages(*icon, process.module));
+
+  window->Core().suspended = true;
+  process.log.AddError("Unable to connect");
+  window->UpdateAllIcons();
+  for (CMailIcon* icon : {&one, &three}) {
+    EXPECT_EQ(icon->tooltip, "Work: Suspended.");
+    EXPECT_EQ(icon->currentImage, static_cast<int>(TrayImage::Suspended));
+    EXPECT_TRUE(icon->errorOverlay);
+    ASSERT_FALSE(icon->notInTray) << "the notification area took the icon";
+  }
+
+  window->ShowCheckingForAccount("2");
+  EXPECT_EQ(three.currentImage, -1);
+  EXPECT_EQ(one.currentImage, static_cast<int>(TrayImage::Suspended));
+
+  window->Core().suspended = false;
+  process.log.ClearErrorFlag();
+  three.newCount = 2;
+  window->UpdateIconsForAccount("3");
+  EXPECT_EQ(three.currentImage, static_cast<int>(TrayImage::NewMail));
+  EXPECT_EQ(three.tooltip, "Work: You have 2 new messages.");
+  EXPECT_FALSE(three.errorOverlay);
+  EXPECT_TRUE(one.errorOverlay) << "icons of other accounts wait for their update";
+
+  window->RemoveAllIcons();
+  EXPECT_TRUE(one.notInTray);
+  EXPECT_TRUE(three.notInTray);
+  DestroyWindow(hwnd);
 }
 
 }  // namespace tw
