@@ -20,7 +20,7 @@ namespace {
 
 const std::string kAccounts = "Software\\Copperbeck\\Tidewatch 2.0 Tests\\Accounts";
 
-class CRecordingDesktop : public CDesktop {
+class CRecordingDesktop : public CNullDesktop {
  public:
   std::vector<DesktopWindow> outlookWindows;
   std::vector<std::string> events;

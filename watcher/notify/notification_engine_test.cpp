@@ -19,7 +19,7 @@ namespace tw {
 namespace {
 
 // Every outside call of a run, in order, including the mail programs the accounts start.
-class CRecordingHost : public CNotifyHost, public CDesktop {
+class CRecordingHost : public CNotifyHost, public CNullDesktop {
  public:
   std::vector<std::string> events;
   bool envelopeOpen = false;
