@@ -119,4 +119,58 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
 }
 
+TEST(CheckEndToEnd, RulesHideMailAndShowTheirMessageWindow) {
+  auto server = CDovecot::FromEnvironment();
+  ASSERT_TRUE(server.has_value()) << "the Dovecot fixture is not running";
+  const char user[] = "tw7";
+  server->ClearMailbox(user);
+  server->DeliverMessage(user, Message("Ann <ann@example.com>", "Lunch"));
+  server->DeliverMessage(user, Message("Offers <spam@example.net>", "Buy now"));
+
+  const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eRules";
+  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  SetNumber(root, L"Schema", 250);
+  SetEmptySchedule(root);
+  const std::wstring account = root + L"\\Accounts\\Account0";
+  SetNumber(root + L"\\Accounts", L"Count", 1);
+  SetNumber(account, L"MailSystemType", 2);
+  SetText(account, L"ID", L"1");
+  SetText(account, L"Name", L"Dovecot");
+  SetText(account, L"MailServer", Widen(server->host));
+  SetNumber(account, L"Port", static_cast<DWORD>(server->pop3Port));
+  SetText(account, L"Profile", Widen(user));
+  SetText(account, L"MailPassword", AnsiText(ScramblePassword(std::string(kDovecotPassword))));
+  // Rule 0 hides the advertiser's mail; rule 1 shows a window for Ann's.
+  const std::wstring rules = root + L"\\Notifications";
+  SetNumber(rules, L"Count", 2);
+  SetNumber(rules + L"\\0", L"AuthorCondition", 3);
+  SetText(rules + L"\\0", L"AuthorText", L"SPAM@");
+  SetNumber(rules + L"\\0", L"Hide", 1);
+  SetNumber(rules + L"\\0", L"Beep", 0);
+  SetNumber(rules + L"\\1", L"AuthorCondition", 1);
+  SetText(rules + L"\\1", L"AuthorText", L"ann@example.com");
+  SetNumber(rules + L"\\1", L"Beep", 0);
+  SetNumber(rules + L"\\1", L"Message", 1);
+  SetText(rules + L"\\1", L"MessageBoxText", L"New from %B: %S");
+
+  CRunningWatcher watcher(L"mailbox=E2eRules", L"Tidewatch - E2eRules", false);
+  ASSERT_NE(watcher.Window(), nullptr);
+  watcher.Post(ID_VIEW_LOG);
+  HWND log = FindLogWindow(watcher.Program().processId);
+  ASSERT_NE(log, nullptr);
+  CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eRules checknow");
+  EXPECT_TRUE(second.WaitForExit(kExitTimeout));
+  ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 1.", kStartTimeout))
+      << Shown(log);
+  HWND window = WaitForWindow(
+      [&] { return FindProcessDialog(watcher.Program().processId, L"Tide Watch Notification"); },
+      kStartTimeout);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(WindowText(GetDlgItem(window, IDC_NOTIFY_TEXT)), L"New from Ann: Lunch");
+  EXPECT_EQ(WindowText(GetDlgItem(window, IDC_NOTIFY_FROM)), L"Ann");
+  EXPECT_EQ(WindowText(GetDlgItem(window, IDC_NOTIFY_SUBJECT)), L"Lunch");
+  EXPECT_EQ(watcher.Close(), 0u);
+  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+}
+
 }  // namespace tw

@@ -34,7 +34,8 @@ CWatcherProcess::~CWatcherProcess() = default;
 CMainWindow::CMainWindow(CWatcherProcess& process)
     : m_process(process),
       m_core(*this, process.accounts, process.icons, process.log, process.settings),
-      m_engine({process.accounts, process.log, process.clock, process.dialer, *this, process.icons}) {}
+      m_engine({process.accounts, process.log, process.clock, process.dialer, *this, process.icons}),
+      m_notify(process.notifications, process.accounts, process.icons, process.messages, m_notifyHost) {}
 
 LRESULT CMainWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m_hwnd = hwnd;
@@ -165,7 +166,6 @@ std::string CMainWindow::ProductVersion() {
 }
 
 void CMainWindow::LoadSettings() {
-  // The schedule and the notifications load with the global values.
   const std::string& root = m_process.identity.registryRoot;
   const std::uint32_t schema = ReadSchema(m_process.store, root);
   m_process.accounts.Load(m_process.store, root + "\\Accounts", schema, &m_process.log);
@@ -174,6 +174,7 @@ void CMainWindow::LoadSettings() {
   if (schema <= kSchemaWithOldDialOption && m_process.accounts.Count() > 0) SaveAccounts();
   m_process.settings.Load(m_process.store, root);
   m_process.schedule.Load(m_process.store, root + "\\Schedule", m_process.accounts);
+  m_process.notifications.Load(m_process.store, root, m_process.accounts, &m_process.log);
   m_process.icons.Load(
       m_process.store, root + "\\Icons", m_process.settings.schema, m_process.accounts,
       [this, root] { m_process.settings.Save(m_process.store, root); }, &m_process.log);
@@ -314,9 +315,91 @@ void CMainWindow::UninitializeCom() {
   CoUninitialize();
 }
 
-void CMainWindow::NotifyNewMessages(CAccountList&, CMessageList& messages) {
-  // The notification rules run here; until then new mail is reported by the icons alone.
-  NotifyWithoutRules(messages, m_process.icons);
+void CMainWindow::NotifyNewMessages(CAccountList&, CMessageList&) {
+  // The rules look at every account's messages, not only those of the accounts just checked.
+  m_notify.NotifyNewMessages(false, false);
+}
+
+bool CMainWindow::NeedsMessageText() {
+  return m_process.notifications.NeedsMessageText();
+}
+
+bool CMainWindow::ShowEnvelopeOnNewMail() {
+  return m_notify.ShowEnvelopeOnNewMail();
+}
+
+bool CMainWindow::PlayStayConnectedSound() {
+  return m_notify.PlayStayConnectedSound();
+}
+
+void CMainWindow::ResetRepeatCounters() {
+  m_process.notifications.ResetRepeatCounters();
+}
+
+void CMainWindow::StartRepeatTimer(const std::string& earliestStamp) {
+  m_process.notifications.StartRepeatTimer(m_notifyHost, earliestStamp);
+}
+
+// ---- the notification engine's host ----
+
+void CMainWindowNotifyHost::SetRepeatTimer(unsigned id, unsigned periodMs) {
+  SetTimer(m_window.m_hwnd, id, periodMs, nullptr);
+}
+
+void CMainWindowNotifyHost::KillRepeatTimer(unsigned id) {
+  KillTimer(m_window.m_hwnd, id);
+}
+
+void CMainWindowNotifyHost::Beep() {
+  m_window.m_process.desktop.Beep();
+}
+
+void CMainWindowNotifyHost::PlayMediaFile(const std::string& path, const std::string& parameters,
+                                          const std::string& directory) {
+  m_window.m_process.media.PlayMediaFile(reinterpret_cast<DesktopWindow>(m_window.m_hwnd), path, parameters,
+                                         directory);
+}
+
+void CMainWindowNotifyHost::ResetMessageWindowPosition() {
+  if (m_window.m_process.notificationWindows) m_window.m_process.notificationWindows->ResetPosition();
+}
+
+void CMainWindowNotifyHost::ShowNotificationMessage(const std::string& sender, const std::string& subject,
+                                                    const std::string& received, const std::string& text) {
+  CWatcherProcess& process = m_window.m_process;
+  if (!process.notificationWindows) {
+    process.notificationWindows = std::make_unique<CNotificationWindows>(process.module);
+    process.notificationWindows->onLastActiveChanged = [&process](HWND h) {
+      process.modeless.notification = h;
+    };
+  }
+  process.notificationWindows->Show(m_window.m_hwnd, sender, subject, received, text);
+}
+
+bool CMainWindowNotifyHost::IsEnvelopeWindowOpen() {
+  return m_window.IsEnvelopeWindowOpen();
+}
+
+void CMainWindowNotifyHost::ShowEnvelope() {
+  // The Envelope Information window is shown and reloaded here.
+}
+
+void CMainWindowNotifyHost::SetWaitCursor(bool wait) {
+  m_window.SetWaitCursor(wait);
+}
+
+void CMainWindowNotifyHost::ReplyOrForward(CMailAccount&, const CMessageSummary&,
+                                           const std::vector<CMailAddress>&, const std::string&,
+                                           const std::string&, bool) {
+  // Replies and forwards are sent here.
+}
+
+void CMainWindowNotifyHost::DeleteOnServer(CMailAccount&, const std::string&) {
+  // Messages are deleted on their server here.
+}
+
+void CMainWindowNotifyHost::PrintMessage(CMailAccount&, CMessageSummary&) {
+  // Messages are printed here.
 }
 
 bool CMainWindow::SetUpFirstAccount() {
@@ -325,13 +408,13 @@ bool CMainWindow::SetUpFirstAccount() {
 }
 
 void CMainWindow::NotifyAgain() {
-  // The notification engine runs here in notify-again mode.
+  m_notify.NotifyNewMessages(true, false);
 }
 void CMainWindow::RepeatTick() {
-  // The notification list's repeat tick runs here.
+  if (m_process.notifications.RepeatTick()) m_notify.NotifyNewMessages(false, true);
 }
 void CMainWindow::StopRepeatTimer() {
-  KillTimer(m_hwnd, TIMER_REPEAT);
+  m_process.notifications.StopRepeatTimer(m_notifyHost);
 }
 void CMainWindow::MarkNewMessagesNotified() {
   m_process.messages.MarkNewNotified();

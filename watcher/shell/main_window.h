@@ -2,10 +2,39 @@
 #pragma once
 
 #include "main_window_core.h"
+#include "notification_engine.h"
+#include "notify_host.h"
 #include "tray_icon.h"
 #include "watcher_process.h"
 
 namespace tw {
+
+class CMainWindow;
+
+// The notification engine's side of the main window.
+class CMainWindowNotifyHost : public CNotifyHost {
+ public:
+  explicit CMainWindowNotifyHost(CMainWindow& window) : m_window(window) {}
+  void SetRepeatTimer(unsigned id, unsigned periodMs) override;
+  void KillRepeatTimer(unsigned id) override;
+  void Beep() override;
+  void PlayMediaFile(const std::string& path, const std::string& parameters,
+                     const std::string& directory) override;
+  void ResetMessageWindowPosition() override;
+  void ShowNotificationMessage(const std::string& sender, const std::string& subject,
+                               const std::string& received, const std::string& text) override;
+  bool IsEnvelopeWindowOpen() override;
+  void ShowEnvelope() override;
+  void SetWaitCursor(bool wait) override;
+  void ReplyOrForward(CMailAccount& account, const CMessageSummary& message,
+                      const std::vector<CMailAddress>& recipients, const std::string& prefix,
+                      const std::string& text, bool includeOriginal) override;
+  void DeleteOnServer(CMailAccount& account, const std::string& identity) override;
+  void PrintMessage(CMailAccount& account, CMessageSummary& message) override;
+
+ private:
+  CMainWindow& m_window;
+};
 
 // Also the host of the checks it runs.
 class CMainWindow : public CMainWindowHost, public CCheckHost {
@@ -74,14 +103,23 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   void ShowChecking(const std::string& accountId) override { ShowCheckingForAccount(accountId); }
   void UpdateIcons(const std::string& accountId) override { UpdateIconsForAccount(accountId); }
   void NotifyNewMessages(CAccountList& accounts, CMessageList& messages) override;
+  bool NeedsMessageText() override;
+  bool ShowEnvelopeOnNewMail() override;
+  bool PlayStayConnectedSound() override;
+  void ResetRepeatCounters() override;
+  void StartRepeatTimer(const std::string& earliestStamp) override;
+  CNotificationEngine& Notifications() { return m_notify; }
   CCheckEngine& Engine() { return m_engine; }
 
  private:
+  friend class CMainWindowNotifyHost;
   CTrayState TrayState() const;
 
   CWatcherProcess& m_process;
   CMainWindowCore m_core;
   CCheckEngine m_engine;
+  CMainWindowNotifyHost m_notifyHost{*this};
+  CNotificationEngine m_notify;
   HWND m_hwnd = nullptr;
 };
 

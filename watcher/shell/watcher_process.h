@@ -14,7 +14,10 @@
 #include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
+#include "media_player.h"
 #include "message_list.h"
+#include "notification.h"
+#include "notification_window_win32.h"
 #include "prompts_win32.h"
 #include "schedule.h"
 #include "settings_store_registry.h"
@@ -52,6 +55,9 @@ struct CWatcherProcess {
   CAccountList accounts;
   CIconList icons;
   CSchedule schedule;
+  CNotificationList notifications;
+  CMediaPlayer media{desktop, prompts, settings};
+  std::unique_ptr<CNotificationWindows> notificationWindows;
   CMessageList messages;
   CNoDialer dialer;
   CModelessDialogs modeless;
