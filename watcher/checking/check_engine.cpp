@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <unordered_set>
 
 #include "activity_log.h"
 #include "clock.h"
@@ -41,6 +42,21 @@ class CComScope {
 
  private:
   CCheckHost& m_host;
+};
+
+// The known identities are the walk's only; whatever ends the walk takes them back.
+class CKnownIdentitiesScope {
+ public:
+  CKnownIdentitiesScope(CMailSource& source, const std::unordered_set<std::string>* known)
+      : m_source(source) {
+    m_source.SetKnownIdentities(known);
+  }
+  ~CKnownIdentitiesScope() { m_source.SetKnownIdentities(nullptr); }
+  CKnownIdentitiesScope(const CKnownIdentitiesScope&) = delete;
+  CKnownIdentitiesScope& operator=(const CKnownIdentitiesScope&) = delete;
+
+ private:
+  CMailSource& m_source;
 };
 
 }  // namespace
@@ -154,6 +170,11 @@ void CCheckEngine::Walk(CRun& run, CMailAccount& account, CMessageList& messages
   if (run.checkStamp.empty())
     run.checkStamp = FormatTime(m_services.clock.LocalTime(m_services.clock.Now()), kStampFormat);
   messages.PrepareForCheck(account.id);
+  std::unordered_set<std::string> known;
+  if (m_incremental)
+    for (std::size_t i = 0; i < messages.Count(); ++i)
+      if (messages.At(i)->accountId == account.id) known.insert(messages.At(i)->identity);
+  CKnownIdentitiesScope knownScope(source, m_incremental ? &known : nullptr);
   CMessageSummary working;
   bool first = true;
   while (source.GetNextSummary(first, working)) {

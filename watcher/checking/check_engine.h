@@ -97,6 +97,10 @@ class CCheckEngine {
   bool CheckAccounts(CAccountList& accounts, CMessageList& messages, bool& firstCheck, PromptOwner owner,
                      CheckMode mode);
 
+  // Whether mailboxes are told which messages the list already holds, so that their walks can
+  // pass over those messages' header blocks. On by default; the results are the same either way.
+  void SetIncremental(bool incremental) { m_incremental = incremental; }
+
   // When the last check ended (the Envelope Information window shows it); 0 before any.
   std::time_t LastCheckTime() const { return m_lastCheck; }
 
@@ -109,6 +113,7 @@ class CCheckEngine {
 
   CCheckServices m_services;
   std::time_t m_lastCheck = 0;
+  bool m_incremental = true;
 };
 
 }  // namespace tw

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "protocol_client.h"
 
@@ -19,6 +20,10 @@ class CMailSource {
   // Fetches the whole text of the summary's message into it.
   virtual bool GetMessageText(CMessageSummary& summary, bool flag) = 0;
   virtual bool DeleteMessage(const std::string& identity) = 0;
+  // The identities a check already holds for this mailbox, for the next walk only (nullptr for
+  // none): a source may then leave the header fields of those messages empty, since the check
+  // reads nothing but the identity of a message it knows. The set outlives the walk.
+  virtual void SetKnownIdentities(const std::unordered_set<std::string>* known) { (void)known; }
   // Whether the message is to be treated as not yet read.
   virtual bool IsUnread(const std::string& identity) {
     (void)identity;

@@ -115,16 +115,58 @@ long CPop3Client::GetMessageCount() {
   return ReadLong(p, count) ? count : 0;
 }
 
+bool CPop3Client::ReadListings() {
+  m_uids.clear();
+  m_sizes.clear();
+  SendCommand("UIDL");
+  ReadReplyLine();
+  if (!Positive()) return false;
+  for (;;) {
+    ReadReplyLine();
+    if (Line() == ".") break;
+    const char* p = Line().c_str();
+    long number = 0;
+    std::string uid;
+    if (ReadLong(p, number) && ReadToken(p, uid) && !m_uids.count(number))
+      m_uids.emplace(number, CutBytes(uid, kIdentityCapacity));
+  }
+  SendCommand("LIST");
+  ReadReplyLine();
+  if (!Positive()) return false;
+  for (;;) {
+    ReadReplyLine();
+    if (Line() == ".") break;
+    const char* p = Line().c_str();
+    long number = 0, octets = 0;
+    if (ReadLong(p, number) && !m_sizes.count(number))
+      m_sizes.emplace(number, ReadLong(p, octets) ? octets : 0);
+  }
+  return true;
+}
+
 bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   if (first) {
     first = false;
     m_count = GetMessageCount();
     m_current = 1;
+    // Listings pay off only when known messages can be passed over; a server that refuses
+    // them is asked message by message, as before.
+    m_listed = m_known && m_count > 0 && ReadListings();
   } else {
     ++m_current;
   }
   if (m_current > m_count) return false;
   summary.ClearHeaderFields();
+
+  if (m_listed) {
+    auto uid = m_uids.find(m_current);
+    summary.identity = uid != m_uids.end() ? uid->second : std::to_string(m_current);
+    auto size = m_sizes.find(m_current);
+    if (size == m_sizes.end()) return false;
+    summary.size = size->second;
+    if (m_known->count(summary.identity)) return true;
+    return ReadHeaderBlock(m_current, summary);
+  }
 
   SendCommand(FormatText("UIDL %ld", m_current));
   ReadReplyLine();
@@ -145,11 +187,14 @@ bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
     long number = 0, octets = 0;
     if (ReadLong(p, number) && ReadLong(p, octets)) summary.size = octets;
   }
+  return ReadHeaderBlock(m_current, summary);
+}
 
-  SendCommand(FormatText("TOP %ld %ld", m_current, 0L));
+bool CPop3Client::ReadHeaderBlock(long number, CMessageSummary& summary) {
+  SendCommand(FormatText("TOP %ld %ld", number, 0L));
   ReadReplyLine();
   if (!Positive()) {
-    SendCommand(FormatText("RETR %ld", m_current));
+    SendCommand(FormatText("RETR %ld", number));
     ReadReplyLine();
     if (!Positive()) return false;
   }

@@ -2,6 +2,8 @@
 // deletion.
 #pragma once
 
+#include <unordered_map>
+
 #include "mail_source.h"
 
 namespace tw {
@@ -22,15 +24,24 @@ class CPop3Client : public CMailboxClient {
   bool GetNextSummary(bool& first, CMessageSummary& summary) override;
   bool GetMessageText(CMessageSummary& summary, bool flag) override;
   bool DeleteMessage(const std::string& identity) override;
+  void SetKnownIdentities(const std::unordered_set<std::string>* known) override { m_known = known; }
 
  private:
   bool Positive() const;
   // The message number of an identity through the UIDL listing; 0 when not found.
   long FindMessage(const std::string& identity);
   void ParseHeaderLine(const std::string& line, CMessageSummary& summary);
+  // One UIDL and one LIST listing for the whole walk; false when the server refuses either,
+  // and the walk then asks message by message.
+  bool ReadListings();
+  bool ReadHeaderBlock(long number, CMessageSummary& summary);
 
   long m_count = 0;
   long m_current = 0;
+  const std::unordered_set<std::string>* m_known = nullptr;
+  bool m_listed = false;  // this walk reads from the listings below
+  std::unordered_map<long, std::string> m_uids;
+  std::unordered_map<long, std::int64_t> m_sizes;
 };
 
 }  // namespace tw

@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the POP3 client as a server's side of a whole session: login, a
-// walk, a text fetch and a deletion. Whatever the bytes, the client must end in a result or
+// walk (read from the listings when the input's length is odd, as a check that knows some
+// messages walks), a text fetch and a deletion. Whatever the bytes, the client must end in a result or
 // one of its exceptions.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_set>
 
 #include "activity_log.h"
 #include "clock.h"
@@ -45,6 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     client.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(chunks, &sent)),
                  "user", "password");
+    const std::unordered_set<std::string> known = {"1", "known"};
+    if (size % 2 == 1) client.SetKnownIdentities(&known);
     bool first = true;
     CMessageSummary last;
     for (int i = 0; i < 64; ++i) {
