@@ -1,0 +1,126 @@
+// Whole checks of one POP3 account, as the watcher runs them, through a port that may be the
+// delaying proxy of testing/benchmarks: the first check of a full mailbox, a repeated check of
+// the unchanged mailbox, and a check after one new message. Prints wall time and what the
+// proxy counted (the client's flights, which are its round trips, and the bytes it received).
+// Not a test; testing/benchmarks/check-benchmark runs it (see docs/benchmarks.md).
+//
+// Usage: check_benchmark PORT USER COUNT STATS_FILE   (TIDEWATCH_DOVECOT_DIR names the fixture)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "activity_log.h"
+#include "check_engine.h"
+#include "clock.h"
+#include "desktop.h"
+#include "dovecot_fixture.h"
+#include "global_settings.h"
+#include "mail_account.h"
+#include "mail_icon.h"
+#include "message_list.h"
+
+namespace {
+
+using namespace tw;
+
+class CQuietHost : public CCheckHost {
+ public:
+  explicit CQuietHost(CIconList& icons) : m_icons(icons) {}
+  void ShowChecking(const std::string&) override {}
+  void UpdateIcons(const std::string&) override {}
+  void UpdateAllIcons() override {}
+  void NotifyNewMessages(CAccountList&, CMessageList& messages) override {
+    NotifyWithoutRules(messages, m_icons);
+  }
+
+ private:
+  CIconList& m_icons;
+};
+
+std::vector<std::string> StatsLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The proxy writes a connection's line when it ends, a moment after the check closed it.
+std::string NextStatsLine(const std::string& path, std::size_t before) {
+  for (int i = 0; i < 200; ++i) {
+    std::vector<std::string> lines = StatsLines(path);
+    if (lines.size() > before) return lines.back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return "(no proxy line)";
+}
+
+std::string Message(int n) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "From: Sender %d <s%d@example.com>\r\nTo: bench@example.com\r\nSubject: message %d\r\n"
+                "Date: Tue, 15 Dec 2026 10:%02d:00 +0000\r\n\r\nbody %d\r\n",
+                n, n, n, n % 60, n);
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: check_benchmark PORT USER COUNT STATS_FILE\n");
+    return 2;
+  }
+  auto server = testing::CDovecot::FromEnvironment();
+  if (!server) {
+    std::fprintf(stderr, "TIDEWATCH_DOVECOT_DIR does not name a running test Dovecot\n");
+    return 2;
+  }
+  const int port = std::atoi(argv[1]);
+  const std::string user = argv[2];
+  const int count = std::atoi(argv[3]);
+  const std::string stats = argv[4];
+
+  server->ClearMailbox(user);
+  for (int i = 0; i < count; ++i) server->DeliverMessage(user, Message(i));
+
+  CGlobalSettings settings;
+  CSystemClock clock;
+  CActivityLog log(settings, clock);
+  CNullDesktop desktop;
+  CAccountContext context{log, clock, desktop, settings};
+  CAccountList accounts;
+  accounts.context = &context;
+  auto account = std::make_unique<CPop3Account>();
+  account->id = "1";
+  account->name = "Benchmark";
+  account->mailServer = server->host;
+  account->port = port;
+  account->profile = user;
+  account->password = testing::kDovecotPassword;
+  accounts.Append(std::move(account));
+  accounts.ActivateAll();
+  CIconList icons;
+  icons.Append(MakeDefaultIcon(accounts));
+  CMessageList messages;
+  CQuietHost host(icons);
+  CNoDialer dialer;
+  CCheckEngine engine({accounts, log, clock, dialer, host, icons});
+  bool firstCheck = true;
+
+  for (const char* scenario : {"first check", "repeated check", "one new message"}) {
+    if (std::string(scenario) == "one new message") server->DeliverMessage(user, Message(count));
+    const std::size_t before = StatsLines(stats).size();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = engine.CheckAccounts(accounts, messages, firstCheck, 0, CheckMode::Normal);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%6d messages, %-16s %8.3f s  %s  records=%zu%s\n", count, scenario, wall,
+                NextStatsLine(stats, before).c_str(), messages.Count(), ok ? "" : " (FAILED)");
+    std::fflush(stdout);
+  }
+  accounts.DeactivateAll();
+  return 0;
+}
