@@ -144,6 +144,9 @@ TEST(IncrementalCheck, Pop3WalksLeaveTheSameListsAsReadingEveryHeader) {
   server->DeliverMessage(user, "Subject: no date, no sender\r\n\r\nx\r\n");
   checkBoth("first check");
   EXPECT_EQ(full.messages.Count(), 3u);
+  // Three unknown header blocks: asked in one pipelined flight once the server says it can.
+  EXPECT_GT(incremental.Sent("PIPELINING"), 0);  // the server's answer to "CAPA"
+  EXPECT_EQ(full.Sent("CAPA"), 0);
 
   // Unchanged: the incremental walk reads no header block at all.
   int topsBefore = incremental.Sent("TOP");

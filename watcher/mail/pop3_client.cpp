@@ -1,5 +1,7 @@
 #include "pop3_client.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <climits>
 
@@ -77,6 +79,8 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
     throw CMessageException(CMessageException::kPop3Login);
   }
   m_connection = std::move(connection);
+  m_capabilitiesKnown = false;
+  m_pipelining = false;
   ReadReplyLine();  // the greeting
   SendCommand("USER " + user);
   ReadReplyLine();
@@ -152,6 +156,8 @@ bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
     // Listings pay off only when known messages can be passed over; a server that refuses
     // them is asked message by message, as before.
     m_listed = m_known && m_count > 0 && ReadListings();
+    m_headerBlocks.clear();
+    if (m_listed) PrefetchHeaderBlocks();
   } else {
     ++m_current;
   }
@@ -165,7 +171,11 @@ bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
     if (size == m_sizes.end()) return false;
     summary.size = size->second;
     if (m_known->count(summary.identity)) return true;
-    return ReadHeaderBlock(m_current, summary);
+    auto block = m_headerBlocks.find(m_current);
+    if (block == m_headerBlocks.end()) return ReadHeaderBlock(m_current, summary);
+    for (const auto& line : block->second) ParseHeaderLine(line, summary);
+    m_headerBlocks.erase(block);
+    return true;
   }
 
   SendCommand(FormatText("UIDL %ld", m_current));
@@ -188,6 +198,50 @@ bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
     if (ReadLong(p, number) && ReadLong(p, octets)) summary.size = octets;
   }
   return ReadHeaderBlock(m_current, summary);
+}
+
+bool CPop3Client::Pipelining() {
+  if (m_capabilitiesKnown) return m_pipelining;
+  m_capabilitiesKnown = true;
+  SendCommand("CAPA");
+  ReadReplyLine();
+  if (!Positive()) return false;
+  for (;;) {
+    ReadReplyLine();
+    if (Line() == ".") break;
+    if (EqualsNoCase(Line(), "PIPELINING")) m_pipelining = true;
+  }
+  return m_pipelining;
+}
+
+void CPop3Client::PrefetchHeaderBlocks() {
+  // The walk ends at the first message missing from the LIST listing, so nothing beyond it.
+  std::vector<long> unknown;
+  for (long n = 1; n <= m_count && m_sizes.count(n); ++n) {
+    auto uid = m_uids.find(n);
+    if (!m_known->count(uid != m_uids.end() ? uid->second : std::to_string(n))) unknown.push_back(n);
+  }
+  if (unknown.size() < 2 || !Pipelining()) return;
+  // Flights stay small enough that the server's replies fit the socket buffers while the
+  // commands are still being written, so neither side waits for the other for ever.
+  constexpr std::size_t kFlight = 100;
+  for (std::size_t start = 0; start < unknown.size(); start += kFlight) {
+    const std::size_t end = std::min(unknown.size(), start + kFlight);
+    std::vector<std::string> commands;
+    for (std::size_t i = start; i < end; ++i) commands.push_back(FormatText("TOP %ld %ld", unknown[i], 0L));
+    SendCommands(commands);
+    for (std::size_t i = start; i < end; ++i) {
+      ReadReplyLine();
+      if (!Positive()) continue;
+      std::vector<std::string>& lines = m_headerBlocks[unknown[i]];
+      SetLinePending();
+      for (;;) {
+        ReadLogicalLine();
+        if (Logical() == ".") break;
+        lines.push_back(Logical());
+      }
+    }
+  }
 }
 
 bool CPop3Client::ReadHeaderBlock(long number, CMessageSummary& summary) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "mail_source.h"
 
@@ -35,6 +36,11 @@ class CPop3Client : public CMailboxClient {
   // and the walk then asks message by message.
   bool ReadListings();
   bool ReadHeaderBlock(long number, CMessageSummary& summary);
+  // Whether the server takes pipelined commands ("CAPA"), asked once per session.
+  bool Pipelining();
+  // The header blocks of the unknown messages of a listed walk, asked in flights of
+  // pipelined "TOP" commands; a refused one is asked again on its own during the walk.
+  void PrefetchHeaderBlocks();
 
   long m_count = 0;
   long m_current = 0;
@@ -42,6 +48,9 @@ class CPop3Client : public CMailboxClient {
   bool m_listed = false;  // this walk reads from the listings below
   std::unordered_map<long, std::string> m_uids;
   std::unordered_map<long, std::int64_t> m_sizes;
+  std::unordered_map<long, std::vector<std::string>> m_headerBlocks;
+  bool m_capabilitiesKnown = false;
+  bool m_pipelining = false;
 };
 
 }  // namespace tw

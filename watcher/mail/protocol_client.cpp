@@ -23,6 +23,19 @@ void CProtocolClient::SendCommand(const std::string& command) {
   Connection().WriteString(command + "\r\n");
 }
 
+void CProtocolClient::SendCommands(const std::vector<std::string>& commands) {
+  std::string flight;
+  for (const auto& command : commands) {
+    if (command.find_first_of("\r\n") != std::string::npos) {
+      throw CSocketException(CSocketException::kWrite,
+                             "A command for the mail server contains a line break and was not sent.");
+    }
+    if (logConversation) m_log.AddInformation(command);
+    flight += command + "\r\n";
+  }
+  if (!flight.empty()) Connection().WriteString(flight);
+}
+
 const std::string& CProtocolClient::ReadReplyLine() {
   m_line = Connection().ReadLine(CSocketConnection::kMaxLine);
   if (logConversation) m_log.AddInformation(m_line);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "socket_connection.h"
 
@@ -30,6 +31,9 @@ class CProtocolClient {
   // Sends command and CR LF. A command holding a line break is refused before anything
   // is sent: it would let a value smuggle in a command of its own.
   void SendCommand(const std::string& command);
+  // Several commands in one write, for servers that take pipelined commands; each is checked
+  // and logged as SendCommand does.
+  void SendCommands(const std::vector<std::string>& commands);
   // One reply line into Line().
   const std::string& ReadReplyLine();
   // The next logical header line into Logical(): a physical line and its continuation
