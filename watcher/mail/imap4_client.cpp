@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdint>
 
 #include "activity_log.h"
 #include "header_parsers.h"
@@ -24,12 +25,13 @@ bool IsDigit(char c) {
   return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-// A decimal number at text[pos], clamped instead of overflowing; pos moves past it.
-bool ReadNumber(const std::string& text, std::size_t& pos, long& value) {
+// A decimal number at text[pos], clamped instead of overflowing; pos moves past it. 64 bits,
+// since a UID is an unsigned 32-bit number and long has 32 bits on Windows.
+bool ReadNumber(const std::string& text, std::size_t& pos, std::int64_t& value) {
   if (pos >= text.size() || !IsDigit(text[pos])) return false;
-  long v = 0;
+  std::int64_t v = 0;
   for (; pos < text.size() && IsDigit(text[pos]); ++pos)
-    v = v > (LONG_MAX - 9) / 10 ? LONG_MAX : v * 10 + (text[pos] - '0');
+    v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (text[pos] - '0');
   value = v;
   return true;
 }
@@ -42,15 +44,15 @@ void SkipBlanks(const std::string& text, std::size_t& pos) {
 long UntaggedNumber(const std::string& line) {
   if (line.size() < 3 || line[0] != '*' || line[1] != ' ') return -1;
   std::size_t pos = 2;
-  long n = 0;
+  std::int64_t n = 0;
   if (!ReadNumber(line, pos, n)) return -1;
   if (pos < line.size() && line[pos] != ' ') return -1;
-  return n;
+  return n > LONG_MAX ? LONG_MAX : static_cast<long>(n);
 }
 
 // The number after an item name (and one blank) in a FETCH line, as in "UID 42"; the name
 // must stand as a word of its own, so "UIDVALIDITY" or "XUID" are not taken for it.
-bool ItemNumber(const std::string& line, const char* item, long& value) {
+bool ItemNumber(const std::string& line, const char* item, std::int64_t& value) {
   const std::string name(item);
   for (std::size_t at = FindNoCase(line, name); at != std::string::npos;
        at = FindNoCase(line, name, at + 1)) {
@@ -245,13 +247,13 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
     const std::string& l = Line();
     if (counted || UntaggedNumber(l) < 0) return;
     std::size_t pos = 2;
-    long n = 0;
+    std::int64_t n = 0;
     ReadNumber(l, pos, n);
     SkipBlanks(l, pos);
     std::size_t end = pos;
     while (end < l.size() && l[end] != ' ') ++end;
     if (EqualsNoCase(l.substr(pos, end - pos), "EXISTS")) {
-      count = n;
+      count = n > LONG_MAX ? LONG_MAX : static_cast<long>(n);
       counted = true;
     }
   });
@@ -301,7 +303,7 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   SendCommand(FormatText("%s FETCH %ld UID", m_tag.c_str(), m_cursor));
   // Only this message's line counts: an unsolicited FETCH of another one may carry a UID too.
   ok &= ReadUntilTagged(0, [&] {
-    long uid = 0;
+    std::int64_t uid = 0;
     if (UntaggedNumber(Line()) == m_cursor && ItemNumber(Line(), "UID", uid)) {
       summary.identity = std::to_string(uid);
       haveUid = true;
@@ -312,7 +314,7 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   NewTag();
   SendCommand(FormatText("%s FETCH %ld RFC822.SIZE", m_tag.c_str(), m_cursor));
   ok &= ReadUntilTagged(0, [&] {
-    long size = 0;
+    std::int64_t size = 0;
     if (UntaggedNumber(Line()) == m_cursor && ItemNumber(Line(), "RFC822.SIZE", size)) summary.size = size;
   });
   return ok && haveUid;
@@ -328,7 +330,7 @@ long CImap4Client::FindMessage(const std::string& identity, bool* seen) {
   ReadUntilTagged(0, [&] {
     const std::string& l = Line();
     long number = UntaggedNumber(l);
-    long uid = 0;
+    std::int64_t uid = 0;
     if (number < 0 || !ItemNumber(l, "UID", uid) || std::to_string(uid) != identity) return;
     found = number;
     std::size_t flags = FindNoCase(l, "FLAGS (");

@@ -130,11 +130,11 @@ TEST_F(Imap4Transcript, WalkReadsHeaderLiteralsUidsAndSizesWithDefaults) {
   LoginWith({
       "* 1 FETCH (RFC822.HEADER {" + std::to_string(header.size()) + "}\r\n" + header + ")\r\n",
       "A0003 OK Fetch completed.\r\n",
-      "* 2 FETCH (UID 77)\r\n* 1 FETCH (UID 41)\r\nA0004 OK Fetch completed.\r\n",
+      "* 2 FETCH (UID 4294967295)\r\n* 1 FETCH (UID 41)\r\nA0004 OK Fetch completed.\r\n",
       "* 1 FETCH (RFC822.SIZE 1234)\r\nA0005 OK Fetch completed.\r\n",
       // message 2: a header that gives none of the fields
       "* 2 FETCH (RFC822.HEADER {13}\r\nX-Other: 1\r\n\r\n)\r\nA0006 OK Fetch completed.\r\n",
-      "* 2 FETCH (UID 77)\r\nA0007 OK\r\n",
+      "* 2 FETCH (UID 4294967295)\r\nA0007 OK\r\n",
       "* 2 FETCH (RFC822.SIZE 20)\r\nA0008 OK\r\n",
       // message 3: no UID ends the walk
       "* 3 FETCH (RFC822.HEADER {0}\r\n)\r\nA0009 OK\r\n",
@@ -164,7 +164,7 @@ TEST_F(Imap4Transcript, WalkReadsHeaderLiteralsUidsAndSizesWithDefaults) {
   EXPECT_EQ(one.replyTo.address, "r@example.com");
   EXPECT_NE(one.dateReceived, "0000/00/00 00:00:00");
 
-  EXPECT_EQ(two.identity, "77");
+  EXPECT_EQ(two.identity, "4294967295");  // UIDs are unsigned 32-bit
   EXPECT_EQ(two.size, 20);
   EXPECT_EQ(two.from.address, "Unknown");
   EXPECT_EQ(two.subject, "None");
