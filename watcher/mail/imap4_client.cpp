@@ -1,5 +1,6 @@
 #include "imap4_client.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -204,7 +205,9 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   static const std::string kRefused("\r\n\0", 3);
   if (user.find_first_of(kRefused) != std::string::npos ||
       password.find_first_of(kRefused) != std::string::npos) {
-    Log().AddError("The user name or the password contains a line break; it was not sent to the server.");
+    Log().AddError(
+        "The user name or the password contains a line break or a NUL character; it was not sent "
+        "to the server.");
     throw CMessageException(CMessageException::kImap4Login);
   }
   m_connection = std::move(connection);
@@ -351,7 +354,12 @@ bool CImap4Client::IsUnread(const std::string& identity) {
 }
 
 bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
-  const std::size_t capacity = summary.size > 0 ? static_cast<std::size_t>(summary.size) : 0;
+  // The size comes from the server too; the literal's bound keeps a wild one from asking for
+  // unbounded memory.
+  const std::size_t capacity = summary.size <= 0
+                                   ? 0
+                                   : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                         static_cast<std::uint64_t>(summary.size), kMaxLiteral));
   bool seen = false;
   long number = FindMessage(summary.identity, &seen);
   if (number <= 0) return false;
