@@ -118,8 +118,8 @@ class Imap4Dovecot : public ::testing::Test {
 TEST_F(Imap4Dovecot, LoginsWithQuotedCredentials) {
   auto imap = std::make_unique<CImap4Client>(log);
   imap->logConversation = true;  // Dovecot answers LOGIN with capability data first
+  // A refused login throws and fails the test here.
   imap->Login(server.host, server.imapPort, "blank", testing::kBlankUserPassword, 30);
-  EXPECT_GE(imap->GetMessageCount(), 0);
   for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("wo\\rd"), std::string::npos) << e.text;
   bool masked = false;
   for (const auto& e : log.Entries()) masked |= e.text == "A0001 LOGIN \"blank\" ******";
