@@ -8,6 +8,7 @@
 #include "desktop.h"
 #include "file_access.h"
 #include "global_settings.h"
+#include "imap4_client.h"
 #include "mail_exceptions.h"
 #include "pop3_client.h"
 #include "settings_store.h"
@@ -397,8 +398,7 @@ std::unique_ptr<CMailAccount> CImap4Account::Clone() const {
 }
 
 std::unique_ptr<CMailboxClient> CImap4Account::CreateClient() {
-  LogError("Unable to check " + name + ": this version of Tidewatch does not read IMAP4 mailboxes.");
-  return nullptr;
+  return std::make_unique<CImap4Client>(Context()->log);
 }
 
 // ---- Simple MAPI ----

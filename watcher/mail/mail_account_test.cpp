@@ -680,12 +680,22 @@ TEST_F(Accounts, OpeningWithoutAServerLogsTheFailure) {
   EXPECT_TRUE(log.ErrorFlag());
   a.Deactivate();
 
+  // An IMAP4 account reads its mailbox too: it tries the server and logs the same failure.
+  const std::string pop3Failure = Texts(log).front();
+  log.Clear();
+  log.ClearErrorFlag();
   CImap4Account imap;
   imap.SetContext(&context);
   imap.name = "Club";
+  imap.mailServer = "127.0.0.1";
+  imap.port = 1;
+  imap.Activate();
   EXPECT_EQ(imap.OpenMailSource(0, false), nullptr);
-  EXPECT_EQ(Texts(log).front(),
-            "Unable to check Club: this version of Tidewatch does not read IMAP4 mailboxes.");
+  EXPECT_EQ(imap.Client(), nullptr);
+  ASSERT_EQ(log.Count(), 1u);
+  EXPECT_TRUE(log.ErrorFlag());
+  EXPECT_EQ(Texts(log).front(), pop3Failure);
+  imap.Deactivate();
 }
 
 }  // namespace tw

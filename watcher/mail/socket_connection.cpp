@@ -69,6 +69,20 @@ void CSocketConnection::DiscardUntilTerminator() {
   }
 }
 
+void CSocketConnection::ReadCounted(std::string& text, std::uint64_t count, std::size_t keep) {
+  std::size_t kept = 0;
+  while (count > 0) {
+    Fill();
+    std::size_t available = m_end - m_begin;
+    std::size_t n = count < available ? static_cast<std::size_t>(count) : available;
+    std::size_t take = keep - kept < n ? keep - kept : n;
+    text.append(m_buffer.data() + m_begin, take);
+    kept += take;
+    m_begin += n;
+    count -= n;
+  }
+}
+
 void CSocketConnection::Write(const char* data, std::size_t length) {
   while (length > 0) {
     std::size_t n = m_stream->Send(data, length);

@@ -30,6 +30,9 @@ class CSocketConnection {
   bool ReadUntilTerminator(std::string& text, std::size_t limit);
   // Reads and drops the rest of a multi-line reply, up to and including its terminator.
   void DiscardUntilTerminator();
+  // Exactly count bytes as they come (an IMAP literal): the first keep of them are appended
+  // to text, the rest are read and dropped.
+  void ReadCounted(std::string& text, std::uint64_t count, std::size_t keep);
   void Write(const char* data, std::size_t length);
   void WriteString(const std::string& text) { Write(text.data(), text.size()); }
 

@@ -1,0 +1,277 @@
+// The IMAP4 client's conversations: scripted server replies in, the exact client side out.
+#include "imap4_client.h"
+
+#include <gtest/gtest.h>
+
+#include "activity_log.h"
+#include "fake_clock.h"
+#include "global_settings.h"
+#include "mail_exceptions.h"
+#include "message_summary.h"
+#include "scripted_stream.h"
+
+namespace tw {
+
+namespace {
+
+std::unique_ptr<CSocketConnection> Scripted(std::deque<std::string> replies, std::string* sent) {
+  return std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(std::move(replies), sent));
+}
+
+const std::deque<std::string> kLoggedIn = {
+    "* OK ready\r\n", "A0001 OK Logged in\r\n",
+    "* FLAGS (\\Seen \\Deleted)\r\n* 3 EXISTS\r\n* 0 RECENT\r\nA0002 OK [READ-WRITE] Select completed.\r\n"};
+
+}  // namespace
+
+class Imap4Transcript : public ::testing::Test {
+ protected:
+  // Logs in over a scripted connection whose first replies answer the greeting, LOGIN and
+  // SELECT; the next command carries tag A0003.
+  void LoginWith(std::deque<std::string> replies) {
+    std::deque<std::string> all = kLoggedIn;
+    all.insert(all.end(), replies.begin(), replies.end());
+    client.Login(Scripted(all, &sent), "me", "pw");
+    sent.clear();
+  }
+  std::vector<std::string> LogTexts() const {
+    std::vector<std::string> t;
+    for (auto it = log.Entries().rbegin(); it != log.Entries().rend(); ++it) t.push_back(it->text);
+    return t;
+  }
+
+  CGlobalSettings settings;
+  CFakeClock clock;
+  CActivityLog log{settings, clock};
+  std::string sent;  // before the client, whose logout still writes to it
+  CImap4Client client{log};
+};
+
+TEST_F(Imap4Transcript, LoginQuotesCredentialsMasksThePasswordAndSelects) {
+  client.logConversation = true;
+  client.Login(Scripted({"* OK IMAP ready\r\n",
+                         "* CAPABILITY IMAP4rev1 IDLE\r\n* OK [ALERT] welcome\r\nA0001 OK Logged in\r\n",
+                         "* 7 EXISTS\r\n* 9 EXISTS\r\nA0002 OK Select completed.\r\n"},
+                        &sent),
+               "jane", "pa ss\"wo\\rd");
+  EXPECT_EQ(sent, "A0001 LOGIN \"jane\" \"pa ss\\\"wo\\\\rd\"\r\nA0002 SELECT INBOX\r\n");
+  EXPECT_EQ(client.GetMessageCount(), 7);  // the first EXISTS counts
+  std::vector<std::string> texts = LogTexts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "* OK IMAP ready");
+  EXPECT_EQ(texts[1], "A0001 LOGIN \"jane\" ******");
+  for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("wo"), std::string::npos) << e.text;
+}
+
+TEST_F(Imap4Transcript, EightBitPasswordGoesAsALiteral) {
+  client.logConversation = true;
+  client.Login(Scripted({"* OK\r\n", "+ go ahead\r\n", "A0001 OK\r\n", "A0002 NO no inbox\r\n"}, &sent),
+               "jane", "gr\xc3\xbc\xc3\x9f");
+  EXPECT_EQ(sent, "A0001 LOGIN \"jane\" {6}\r\ngr\xc3\xbc\xc3\x9f\r\nA0002 SELECT INBOX\r\n");
+  EXPECT_EQ(client.GetMessageCount(), 0);  // a failed SELECT leaves nothing to walk
+  for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("gr\xc3\xbc"), std::string::npos) << e.text;
+}
+
+TEST_F(Imap4Transcript, RefusedLogins) {
+  struct Case {
+    std::deque<std::string> replies;
+    std::string user, password, sent;
+  } cases[] = {
+      {{"* OK\r\n", "A0001 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"},
+       "me",
+       "bad",
+       "A0001 LOGIN \"me\" \"bad\"\r\n"},
+      {{"* OK\r\n", "A0001 BAD literal refused\r\n"}, "me", "\xff", "A0001 LOGIN \"me\" {1}\r\n"},
+      {{"* OK\r\n"}, "me", "pw\r\nA0002 DELETE INBOX", ""},
+      {{"* OK\r\n"}, "me\n", "pw", ""},
+  };
+  for (auto& c : cases) {
+    std::string out;
+    CImap4Client imap(log);
+    try {
+      imap.Login(Scripted(c.replies, &out), c.user, c.password);
+      ADD_FAILURE() << "logged in as " << c.user;
+    } catch (const CMessageException& e) {
+      EXPECT_EQ(e.Kind(), CMessageException::kImap4Login);
+      EXPECT_EQ(e.Message(), "IMap4 Login Error");
+    }
+    EXPECT_EQ(out.substr(0, c.sent.size()), c.sent);
+    if (c.sent.empty()) {
+      EXPECT_EQ(out, "");  // nothing at all reached the server
+    }
+  }
+}
+
+TEST_F(Imap4Transcript, TheThousandthCommandUsesTheFirstTagAgain) {
+  std::deque<std::string> replies;
+  for (int tag = 3; tag <= 999; ++tag)
+    replies.push_back("* 2 FETCH (UID 5 FLAGS (\\Seen))\r\n" + FormatText("A%04d", tag) +
+                      " OK Fetch completed.\r\n");
+  replies.push_back("A0001 OK Close completed.\r\n");
+  LoginWith(replies);
+  for (int tag = 3; tag <= 999; ++tag) ASSERT_FALSE(client.IsUnread("5")) << tag;
+  client.Logout();
+  const std::string last = "A0998 UID FETCH 5 FLAGS\r\nA0999 UID FETCH 5 FLAGS\r\nA0001 CLOSE\r\n";
+  EXPECT_EQ(sent.substr(sent.size() - last.size()), last);
+  EXPECT_EQ(client.CurrentConnection(), nullptr);
+}
+
+TEST_F(Imap4Transcript, WalkReadsHeaderLiteralsUidsAndSizesWithDefaults) {
+  const std::string header =
+      "From: \"Doe, Jane\" <jane@example.com>\r\n"
+      "To: a@example.com, b@example.com\r\n"
+      "Cc: <c@example.com>\r\n"
+      "Subject: a folded\r\n"
+      " subject line\r\n"
+      "Reply-To: r@example.com\r\n"
+      "Date: Mon, 1 Jan 2001 10:00:00 +0000\r\n"
+      "X-Trap: A0003 OK FETCH completed\r\n"
+      "\r\n";
+  LoginWith({
+      "* 1 FETCH (RFC822.HEADER {" + std::to_string(header.size()) + "}\r\n" + header + ")\r\n",
+      "A0003 OK Fetch completed.\r\n",
+      "* 2 FETCH (UID 4294967295)\r\n* 1 FETCH (UID 41)\r\nA0004 OK Fetch completed.\r\n",
+      "* 1 FETCH (RFC822.SIZE 1234)\r\nA0005 OK Fetch completed.\r\n",
+      // message 2: a header that gives none of the fields
+      "* 2 FETCH (RFC822.HEADER {13}\r\nX-Other: 1\r\n\r\n)\r\nA0006 OK Fetch completed.\r\n",
+      "* 2 FETCH (UID 4294967295)\r\nA0007 OK\r\n",
+      "* 2 FETCH (RFC822.SIZE 20)\r\nA0008 OK\r\n",
+      // message 3: no UID ends the walk
+      "* 3 FETCH (RFC822.HEADER {0}\r\n)\r\nA0009 OK\r\n",
+      "A0010 OK\r\n",
+      "* 3 FETCH (RFC822.SIZE 5)\r\nA0011 OK\r\n",
+  });
+  bool first = true;
+  CMessageSummary one, two, three;
+  ASSERT_TRUE(client.GetNextSummary(first, one));
+  EXPECT_FALSE(first);
+  ASSERT_TRUE(client.GetNextSummary(first, two));
+  EXPECT_FALSE(client.GetNextSummary(first, three));
+  EXPECT_EQ(sent,
+            "A0003 FETCH 1 RFC822.HEADER\r\nA0004 FETCH 1 UID\r\nA0005 FETCH 1 RFC822.SIZE\r\n"
+            "A0006 FETCH 2 RFC822.HEADER\r\nA0007 FETCH 2 UID\r\nA0008 FETCH 2 RFC822.SIZE\r\n"
+            "A0009 FETCH 3 RFC822.HEADER\r\nA0010 FETCH 3 UID\r\nA0011 FETCH 3 RFC822.SIZE\r\n");
+
+  EXPECT_EQ(one.identity, "41");  // not the other message's unsolicited UID
+  EXPECT_EQ(one.size, 1234);
+  EXPECT_EQ(one.subject, "a folded");  // header lines are not unfolded
+  EXPECT_EQ(one.from.name, "Doe, Jane");
+  EXPECT_EQ(one.from.address, "jane@example.com");
+  ASSERT_EQ(one.recipients.size(), 3u);
+  EXPECT_EQ(one.recipients[1].address, "b@example.com");
+  EXPECT_EQ(one.recipients[2].kind, CMailAddress::kCc);
+  EXPECT_EQ(one.replyTo.kind, CMailAddress::kTo);
+  EXPECT_EQ(one.replyTo.address, "r@example.com");
+  EXPECT_NE(one.dateReceived, "0000/00/00 00:00:00");
+
+  EXPECT_EQ(two.identity, "4294967295");  // UIDs are unsigned 32-bit
+  EXPECT_EQ(two.size, 20);
+  EXPECT_EQ(two.from.address, "Unknown");
+  EXPECT_EQ(two.subject, "None");
+  EXPECT_EQ(two.dateReceived, "0000/00/00 00:00:00");
+  EXPECT_EQ(two.replyTo.kind, CMailAddress::kAbsent);
+}
+
+TEST_F(Imap4Transcript, MessageTextCases) {
+  const std::string find = "* 2 FETCH (UID 9 FLAGS ())\r\nA0003 OK Fetch completed.\r\n";
+  const std::string findSeen = "* 2 FETCH (UID 9 FLAGS (\\Seen))\r\nA0003 OK Fetch completed.\r\n";
+  const std::string restore = "A0005 STORE 2 -FLAGS.SILENT (\\Seen)\r\n";
+  struct Case {
+    const char* what;
+    std::string flagsReply, textReply;
+    std::int64_t size;
+    bool markRead, result;
+    std::string text, afterFetch;
+  } cases[] = {
+      {"literal, unread stays unread", find,
+       "* 2 FETCH (FLAGS (\\Seen) RFC822.TEXT {16}\r\nline\r\n)\r\nA0004\r\n)\r\nA0004 OK Fetch "
+       "completed.\r\n",
+       100, false, true, "line\r\n)\r\nA0004\r\n", restore},
+      {"asked to mark read", find, "* 2 FETCH (RFC822.TEXT {6}\r\nline\r\n)\r\nA0004 OK FETCH completed\r\n",
+       100, true, true, "line\r\n", ""},
+      {"already read", findSeen, "* 2 FETCH (RFC822.TEXT {6}\r\nline\r\n)\r\nA0004 OK FETCH completed\r\n",
+       100, false, true, "line\r\n", ""},
+      {"longer than the size", find,
+       "* 2 FETCH (RFC822.TEXT {60}\r\n" + std::string(38, 'a') + "\r\n" + std::string(18, 'b') +
+           "\r\n)\r\nA0004 OK Fetch completed.\r\n",
+       50, false, true, std::string(21, 'a') + "\r\n----message truncated----\r\n", restore},
+      {"no FETCH completed", find, "* 2 FETCH (RFC822.TEXT {6}\r\nline\r\n)\r\nA0004 OK done\r\n", 100, false,
+       false, "line\r\n", restore},
+      {"no literal: ends at the tagged line", find,
+       "* 2 FETCH (RFC822.TEXT\r\none\r\n)\r\ntwo\r\n)\r\nA0004 OK Fetch completed.\r\n", 100, false, true,
+       "one\r\n)\r\ntwo\r\n", restore},
+      {"no literal, refused", find, "* 2 FETCH (RFC822.TEXT\r\none\r\nA0004 NO gone\r\n", 100, false, false,
+       "one\r\n", restore},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sent.clear();
+    CImap4Client imap(log);
+    imap.Login(Scripted({kLoggedIn[0], kLoggedIn[1], kLoggedIn[2], c.flagsReply, c.textReply, "A0005 OK\r\n"},
+                        &sent),
+               "me", "pw");
+    CMessageSummary s;
+    s.identity = "9";
+    s.size = c.size;
+    EXPECT_EQ(imap.GetMessageText(s, c.markRead), c.result);
+    EXPECT_EQ(s.text.Text().value_or("<none>"), c.text);
+    EXPECT_EQ(s.text.GetBody().value_or(""), c.text);
+    EXPECT_LE(s.text.Length(), static_cast<std::size_t>(c.size));
+    imap.Logout();
+    const std::string fetches = "A0003 UID FETCH 9 FLAGS\r\nA0004 FETCH 2 RFC822.TEXT\r\n";
+    EXPECT_EQ(sent.substr(sent.find("A0003")),
+              fetches + c.afterFetch + (c.afterFetch.empty() ? "A0005" : "A0006") + " CLOSE\r\n")
+        << "the restore and the CLOSE meet their own replies";
+  }
+}
+
+TEST_F(Imap4Transcript, FindingAMessageByUid) {
+  LoginWith({
+      // not found: only an unsolicited line that merely contains the digits
+      "* 9 EXISTS\r\nA0003 OK Fetch completed.\r\n",
+      // found, but the server did not complete
+      "* 1 FETCH (UID 9 FLAGS ())\r\nA0004 NO try later\r\n",
+      // found unread, then deleted
+      "* 1 FETCH (UID 9 FLAGS (\\Recent))\r\nA0005 OK Fetch completed.\r\n",
+      "* 1 FETCH (UID 9 FLAGS (\\Recent))\r\nA0006 OK Fetch completed.\r\n",
+      "* 1 FETCH (FLAGS (\\Deleted \\Recent))\r\nA0007 OK Store completed.\r\n",
+      "A0008 OK Close completed.\r\n",
+  });
+  EXPECT_FALSE(client.IsUnread("9"));
+  EXPECT_FALSE(client.DeleteMessage("9"));
+  EXPECT_TRUE(client.IsUnread("9"));
+  EXPECT_FALSE(client.DeleteMessage("9 FLAGS"));  // not a UID: nothing is sent
+  EXPECT_TRUE(client.DeleteMessage("9"));
+  client.Logout();
+  EXPECT_EQ(sent,
+            "A0003 UID FETCH 9 FLAGS\r\nA0004 UID FETCH 9 FLAGS\r\nA0005 UID FETCH 9 FLAGS\r\n"
+            "A0006 UID FETCH 9 FLAGS\r\nA0007 STORE 1 +FLAGS (\\Deleted)\r\nA0008 CLOSE\r\n");
+}
+
+TEST_F(Imap4Transcript, RepliesOutOfShape) {
+  // An absurd literal is refused at once rather than waited for.
+  LoginWith({"* 1 FETCH (RFC822.HEADER {99999999999999999999}\r\n"});
+  bool first = true;
+  CMessageSummary s;
+  try {
+    client.GetNextSummary(first, s);
+    ADD_FAILURE() << "no error";
+  } catch (const CMessageException& e) {
+    EXPECT_EQ(e.Kind(), CMessageException::kImap4General);
+    EXPECT_EQ(e.Message(), "General IMap4 Error");
+  }
+  // Short and odd lines end in a result or a closed connection, never a read past their end.
+  std::string out;
+  CImap4Client odd(log);
+  odd.Login(
+      Scripted({"*", "\r\n*\r\n* \r\n* 4\r\n* x EXISTS\r\nA000\r\nA0001 OK\r\n", "* 2 EXISTS\r\nA0002 OK\r\n",
+                "* 1 FETCH (UID\r\n* 1 FETCH (UID )\r\n{\r\n}\r\n{}\r\nA0003 OK\r\n"},
+               &out),
+      "me", "pw");
+  EXPECT_EQ(odd.GetMessageCount(), 2);
+  EXPECT_FALSE(odd.IsUnread("1"));
+  first = true;
+  EXPECT_THROW(odd.GetNextSummary(first, s), CSocketException);  // the server has closed
+}
+
+}  // namespace tw
