@@ -173,4 +173,50 @@ TEST(CheckEndToEnd, RulesHideMailAndShowTheirMessageWindow) {
   RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
 }
 
+TEST(CheckEndToEnd, AnImapAccountIsCheckedByTheRunningProgram) {
+  auto server = CDovecot::FromEnvironment();
+  ASSERT_TRUE(server.has_value()) << "the Dovecot fixture is not running";
+  const char user[] = "tw18";
+  server->ClearMailbox(user);
+  server->DeliverMessage(user, Message("Ann <ann@example.com>", "One"));
+  server->DeliverMessage(user, Message("Bob <bob@example.org>", "Two"));
+
+  const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eImap";
+  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  SetNumber(root, L"Schema", 250);
+  SetEmptySchedule(root);
+  const std::wstring account = root + L"\\Accounts\\Account0";
+  SetNumber(root + L"\\Accounts", L"Count", 1);
+  SetNumber(account, L"MailSystemType", 3);
+  SetNumber(account, L"MailVendor", 10);
+  SetText(account, L"ID", L"1");
+  SetText(account, L"Name", L"Dovecot IMAP");
+  SetText(account, L"MailServer", Widen(server->host));
+  SetNumber(account, L"Port", static_cast<DWORD>(server->imapPort));
+  SetText(account, L"Profile", Widen(user));
+  SetText(account, L"MailPassword", AnsiText(ScramblePassword(std::string(kDovecotPassword))));
+
+  CRunningWatcher watcher(L"mailbox=E2eImap", L"Tidewatch - E2eImap", false);
+  ASSERT_NE(watcher.Window(), nullptr);
+  watcher.Post(ID_VIEW_LOG);
+  HWND log = FindLogWindow(watcher.Program().processId);
+  ASSERT_NE(log, nullptr);
+  auto checkNow = [] {
+    CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eImap checknow");
+    EXPECT_TRUE(second.WaitForExit(kExitTimeout));
+  };
+  checkNow();
+  ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 2.", kStartTimeout))
+      << Shown(log);
+  EXPECT_EQ(WithoutStamp(LogLines(log)[2]), L"Checking for mail on Dovecot IMAP");
+
+  // A third message arrives: new to the next check.
+  server->DeliverMessage(user, Message("Cy <cy@example.net>", "Three"));
+  checkNow();
+  EXPECT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 3.", kStartTimeout))
+      << Shown(log);
+  EXPECT_EQ(watcher.Close(), 0u);
+  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+}
+
 }  // namespace tw
