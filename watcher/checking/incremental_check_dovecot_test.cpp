@@ -118,7 +118,7 @@ std::string Message(int n, const std::string& date) {
 
 }  // namespace
 
-// Users tw16 to tw18 belong to the incremental check's tests.
+// User tw16 belongs to this test.
 TEST(IncrementalCheck, Pop3WalksLeaveTheSameListsAsReadingEveryHeader) {
   auto server = CDovecot::FromEnvironment();
   ASSERT_TRUE(server.has_value()) << "the Dovecot fixture is not running";
