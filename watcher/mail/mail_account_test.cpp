@@ -355,18 +355,18 @@ TEST_F(Accounts, LoadedTypeAboveThreeBecomesZero) {
 TEST_F(Accounts, ListOperations) {
   CAccountList list;
   list.context = &context;
-  struct Spec {
+  struct Setup {
     std::int32_t kind;
     const char* entry;
     std::int32_t dialOption;
     bool checkOnStart;
     bool stayLoggedOn;
-  } specs[] = {{kMailSystemPop3, "Zeta", kDialLanOnly, true, true},
-               {kMailSystemMapi, "Alpha", kDialLanOnly, false, true},
-               {kMailSystemImap4, "", kDialLanOnly, false, false},
-               {kMailSystemMapi, "Alpha", kDialLanOnly, true, false}};
+  } setups[] = {{kMailSystemPop3, "Zeta", kDialLanOnly, true, true},
+                {kMailSystemMapi, "Alpha", kDialLanOnly, false, true},
+                {kMailSystemImap4, "", kDialLanOnly, false, false},
+                {kMailSystemMapi, "Alpha", kDialLanOnly, true, false}};
   int n = 0;
-  for (const auto& s : specs) {
+  for (const auto& s : setups) {
     auto a = MakeAccount(s.kind);
     a->id = std::to_string(++n);
     a->name = "Account " + a->id;
