@@ -26,20 +26,6 @@ namespace {
 
 using namespace tw;
 
-class CQuietHost : public CCheckHost {
- public:
-  explicit CQuietHost(CIconList& icons) : m_icons(icons) {}
-  void ShowChecking(const std::string&) override {}
-  void UpdateIcons(const std::string&) override {}
-  void UpdateAllIcons() override {}
-  void NotifyNewMessages(CAccountList&, CMessageList& messages) override {
-    NotifyWithoutRules(messages, m_icons);
-  }
-
- private:
-  CIconList& m_icons;
-};
-
 std::vector<std::string> StatsLines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -106,7 +92,7 @@ int main(int argc, char** argv) {
   CIconList icons;
   icons.Append(MakeDefaultIcon(accounts));
   CMessageList messages;
-  CQuietHost host(icons);
+  CRulelessCheckHost host(icons);
   CNoDialer dialer;
   CCheckEngine engine({accounts, log, clock, dialer, host, icons});
   bool firstCheck = true;

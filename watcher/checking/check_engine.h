@@ -88,6 +88,22 @@ struct CCheckServices {
 // was new.
 void NotifyWithoutRules(CMessageList& messages, CIconList& icons);
 
+// A check host without windows or rules: the notification pass is NotifyWithoutRules. For
+// checks that run on their own (tests, benchmarks).
+class CRulelessCheckHost : public CCheckHost {
+ public:
+  explicit CRulelessCheckHost(CIconList& icons) : m_icons(icons) {}
+  void ShowChecking(const std::string&) override {}
+  void UpdateIcons(const std::string&) override {}
+  void UpdateAllIcons() override {}
+  void NotifyNewMessages(CAccountList&, CMessageList& messages) override {
+    NotifyWithoutRules(messages, m_icons);
+  }
+
+ private:
+  CIconList& m_icons;
+};
+
 class CCheckEngine {
  public:
   explicit CCheckEngine(CCheckServices services) : m_services(services) {}

@@ -18,20 +18,6 @@ using testing::CDovecot;
 
 namespace {
 
-class CPlainHost : public CCheckHost {
- public:
-  explicit CPlainHost(CIconList& icons) : m_icons(icons) {}
-  void ShowChecking(const std::string&) override {}
-  void UpdateIcons(const std::string&) override {}
-  void UpdateAllIcons() override {}
-  void NotifyNewMessages(CAccountList&, CMessageList& messages) override {
-    NotifyWithoutRules(messages, m_icons);
-  }
-
- private:
-  CIconList& m_icons;
-};
-
 std::string Message(const std::string& from, const std::string& subject) {
   return "From: " + from + "\r\nTo: tw10@example.com\r\nSubject: " + subject +
          "\r\nDate: Tue, 15 Dec 2026 09:30:00 +0000\r\n\r\nHello.\r\n";
@@ -78,7 +64,7 @@ class CheckDovecot : public ::testing::Test {
   CAccountList accounts;
   CIconList icons;
   CMessageList messages;
-  CPlainHost host{icons};
+  CRulelessCheckHost host{icons};
   CNoDialer dialer;
   CCheckEngine engine{{accounts, log, clock, dialer, host, icons}};
   bool firstCheck = false;

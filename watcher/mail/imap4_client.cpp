@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <vector>
 
 #include "activity_log.h"
 #include "header_parsers.h"
@@ -126,6 +127,36 @@ void ParseHeaderLine(const std::string& line, CMessageSummary& summary) {
   if (HasPrefix(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
 }
 
+// Whether the FLAGS list of a FETCH line holds \Seen.
+bool HasSeenFlag(const std::string& line) {
+  std::size_t flags = FindNoCase(line, "FLAGS (");
+  if (flags == std::string::npos) return false;
+  std::size_t close = line.find(')', flags);
+  return FindNoCase(line.substr(flags, close == std::string::npos ? std::string::npos : close - flags),
+                    "\\Seen") != std::string::npos;
+}
+
+void ParseHeaderText(const std::string& text, CMessageSummary& summary) {
+  // Lines of the literal are the header's physical lines: a folded header counts with its
+  // first line only.
+  ForEachLine(text, [&](const std::string& l, bool) { ParseHeaderLine(l, summary); });
+}
+
+void SetHeaderDefaults(CMessageSummary& summary) {
+  if (summary.from.address.empty()) summary.from.address = "Unknown";
+  if (summary.subject.empty()) summary.subject = "None";
+  if (summary.dateReceived.empty()) summary.dateReceived = "0000/00/00 00:00:00";
+}
+
+// The fields ParseHeaderLine reads; BODY.PEEK leaves the read flag alone.
+constexpr const char* kHeaderFieldsItem = "BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
+// A UID set longer than this is split over several commands: servers limit command lines,
+// some to 8000 bytes.
+constexpr std::size_t kMaxUidSet = 4000;
+// All header fields of one walk held at once stay below this; beyond it a message's fields are
+// asked on their own when the walk reaches it.
+constexpr std::size_t kHeaderBudget = std::size_t{64} << 20;
+
 // A UID as the walk writes it: decimal digits only. Anything else names no message, and
 // never reaches a command where it could change what the command asks.
 bool IsUid(const std::string& identity) {
@@ -214,12 +245,17 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   m_messageCount = 0;
   ReadReplyLine();  // the greeting; whatever it says, the login is tried
 
+  m_deleted = false;
   NewTag();
+  const std::string loginTag = m_tag;
   // Neither the password nor the server's go-ahead for it reach the log: the command goes
   // out unlogged and a mask is logged in its place.
   bool logging = logConversation;
   logConversation = false;
   if (logging) Log().AddInformation(m_tag + " LOGIN \"" + user + "\" ******");
+  // SELECT follows LOGIN in the same flight, so the login costs one round trip; after a
+  // refused login the server refuses it too.
+  std::string select;
   try {
     std::string line = m_tag + " LOGIN ";
     if (Quotable(user)) {
@@ -233,33 +269,42 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
     } else {
       SendLiteral(line, password);
     }
-    SendCommand(line);
+    select = NewTag() + " SELECT INBOX";
+    SendCommands({line, select});
   } catch (...) {
     logConversation = logging;
     throw;
   }
   logConversation = logging;
+  if (logging) Log().AddInformation(select);
+  const std::string selectTag = m_tag;
   // Servers may send capability data and other untagged lines before the answer.
-  if (!ReadUntilTagged(0, nullptr)) throw CMessageException(CMessageException::kImap4Login);
-
-  NewTag();
-  SendCommand(m_tag + " SELECT INBOX");
+  m_tag = loginTag;
+  const bool loggedIn = ReadUntilTagged(0, nullptr);
+  m_tag = selectTag;
   bool counted = false;
   long count = 0;
-  bool selected = ReadUntilTagged(0, [&] {
-    const std::string& l = Line();
-    if (counted || UntaggedNumber(l) < 0) return;
-    std::size_t pos = 2;
-    std::int64_t n = 0;
-    ReadNumber(l, pos, n);
-    SkipBlanks(l, pos);
-    std::size_t end = pos;
-    while (end < l.size() && l[end] != ' ') ++end;
-    if (EqualsNoCase(l.substr(pos, end - pos), "EXISTS")) {
-      count = n > LONG_MAX ? LONG_MAX : static_cast<long>(n);
-      counted = true;
-    }
-  });
+  bool selected = false;
+  try {
+    selected = ReadUntilTagged(0, [&] {
+      const std::string& l = Line();
+      if (counted || UntaggedNumber(l) < 0) return;
+      std::size_t pos = 2;
+      std::int64_t n = 0;
+      ReadNumber(l, pos, n);
+      SkipBlanks(l, pos);
+      std::size_t end = pos;
+      while (end < l.size() && l[end] != ' ') ++end;
+      if (EqualsNoCase(l.substr(pos, end - pos), "EXISTS")) {
+        count = n > LONG_MAX ? LONG_MAX : static_cast<long>(n);
+        counted = true;
+      }
+    });
+  } catch (const CSocketException&) {
+    // A server may hang up after refusing the login: the login is what failed.
+    if (loggedIn) throw;
+  }
+  if (!loggedIn) throw CMessageException(CMessageException::kImap4Login);
   m_messageCount = selected ? count : 0;
 }
 
@@ -268,7 +313,9 @@ void CImap4Client::Logout() {
   try {
     NewTag();
     SendCommand(m_tag + " CLOSE");
-    ReadUntilTagged(0, nullptr);
+    // Only removing deleted messages makes the answer worth a round trip: without them the
+    // server has nothing to do for CLOSE that the hang-up does not do as well.
+    if (m_deleted) ReadUntilTagged(0, nullptr);
   } catch (const CSocketException&) {
   } catch (const CMessageException&) {
   }
@@ -279,26 +326,50 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   if (first) {
     first = false;
     m_cursor = 1;
+    m_listing.clear();
+    m_seenByUid.clear();
+    m_headers.clear();
+    // The listing pays off only when known messages can be passed over; a server that refuses
+    // it is asked message by message, as before.
+    m_listed = m_known && GetMessageCount() > 0 && ReadListing();
+    if (m_listed) FetchUnknownHeaders();
   } else {
     ++m_cursor;
   }
   if (m_cursor > GetMessageCount() || m_cursor <= 0) return false;
   summary.ClearHeaderFields();
 
+  if (m_listed) {
+    auto listed = m_listing.find(m_cursor);
+    if (listed != m_listing.end() && !listed->second.uid.empty()) {
+      summary.identity = listed->second.uid;
+      summary.size = listed->second.size;
+      // The check reads nothing more of a message it knows or that is read already.
+      if (listed->second.seen || m_known->count(summary.identity)) return true;
+      auto header = m_headers.find(m_cursor);
+      if (header != m_headers.end()) {
+        ParseHeaderText(header->second, summary);
+        m_headers.erase(header);
+        SetHeaderDefaults(summary);
+        return true;
+      }
+      summary.ClearHeaderFields();
+    }
+  }
+  return FetchSummary(summary);
+}
+
+bool CImap4Client::FetchSummary(CMessageSummary& summary) {
   NewTag();
   SendCommand(FormatText("%s FETCH %ld RFC822.HEADER", m_tag.c_str(), m_cursor));
   bool ok = ReadUntilTagged(kHeaderKeep, [&] {
-    // Lines of the literal are the header's physical lines: a folded header counts with its
-    // first line only.
     if (m_hasLiteral) {
-      ForEachLine(m_literal, [&](const std::string& l, bool) { ParseHeaderLine(l, summary); });
+      ParseHeaderText(m_literal, summary);
     } else {
       ParseHeaderLine(Line(), summary);
     }
   });
-  if (summary.from.address.empty()) summary.from.address = "Unknown";
-  if (summary.subject.empty()) summary.subject = "None";
-  if (summary.dateReceived.empty()) summary.dateReceived = "0000/00/00 00:00:00";
+  SetHeaderDefaults(summary);
   if (!ok) return false;
 
   bool haveUid = false;
@@ -323,6 +394,95 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   return ok && haveUid;
 }
 
+bool CImap4Client::ReadListing() {
+  const long count = GetMessageCount();
+  NewTag();
+  SendCommand(FormatText("%s FETCH 1:%ld (UID RFC822.SIZE FLAGS)", m_tag.c_str(), count));
+  bool ok = ReadUntilTagged(0, [&] {
+    const std::string& l = Line();
+    const long number = UntaggedNumber(l);
+    if (number <= 0 || number > count || FindNoCase(l, "FETCH") == std::string::npos) return;
+    // A later line about the same message (flags changed meanwhile) updates what it names.
+    CListedMessage& message = m_listing[number];
+    std::int64_t value = 0;
+    if (ItemNumber(l, "UID", value)) message.uid = std::to_string(value);
+    if (ItemNumber(l, "RFC822.SIZE", value)) message.size = value;
+    if (FindNoCase(l, "FLAGS (") != std::string::npos) message.seen = HasSeenFlag(l);
+  });
+  // The read-flag question counts a message as unread only when the server says the fetch
+  // completed; so does the listing that answers it.
+  if (!ok || FindNoCase(m_status, "completed") == std::string::npos) {
+    m_listing.clear();
+    return false;
+  }
+  // Of UIDs listed twice the later message answers, as a UID FETCH would.
+  for (long n = 1; n <= count; ++n) {
+    auto listed = m_listing.find(n);
+    if (listed != m_listing.end() && !listed->second.uid.empty())
+      m_seenByUid[listed->second.uid] = listed->second.seen;
+  }
+  return true;
+}
+
+void CImap4Client::FetchUnknownHeaders() {
+  const long count = GetMessageCount();
+  std::unordered_map<std::string, long> numberByUid;
+  std::vector<std::string> sets(1);
+  long runStart = 0, runEnd = 0;
+  auto closeRun = [&] {
+    if (runStart == 0) return;
+    std::string range = m_listing[runStart].uid;
+    if (runEnd != runStart) range += ":" + m_listing[runEnd].uid;
+    if (!sets.back().empty() && sets.back().size() + range.size() >= kMaxUidSet) sets.emplace_back();
+    if (!sets.back().empty()) sets.back() += ',';
+    sets.back() += range;
+    runStart = 0;
+  };
+  for (long n = 1; n <= count; ++n) {
+    auto listed = m_listing.find(n);
+    const bool unknown = listed != m_listing.end() && !listed->second.uid.empty() && !listed->second.seen &&
+                         !m_known->count(listed->second.uid);
+    if (!unknown) {
+      closeRun();
+      continue;
+    }
+    numberByUid[listed->second.uid] = n;
+    // UIDs ascend with sequence numbers, so a run of neighbours is one UID range.
+    if (runStart == 0) runStart = n;
+    runEnd = n;
+  }
+  closeRun();
+  if (sets.back().empty()) return;
+
+  std::size_t budget = kHeaderBudget;
+  for (const std::string& set : sets) {
+    NewTag();
+    SendCommand(m_tag + " UID FETCH " + set + " (" + kHeaderFieldsItem + ")");
+    for (;;) {
+      const std::size_t keep = std::min(kHeaderKeep, budget);
+      ReadResponse(keep);
+      if (IsTagged(Line())) {
+        m_status = Line().substr(6);
+        break;
+      }
+      long number = UntaggedNumber(Line());
+      if (!m_hasLiteral || number <= 0 || FindNoCase(Line(), "BODY[HEADER") == std::string::npos) continue;
+      // A literal cut short by the budget rather than by the walk's own limit is not kept: that
+      // message is asked on its own.
+      if (m_literal.size() < m_literalSize && keep < kHeaderKeep) continue;
+      std::int64_t uid = 0;
+      if (ItemNumber(Line(), "UID", uid)) {
+        auto known = numberByUid.find(std::to_string(uid));
+        if (known == numberByUid.end()) continue;
+        number = known->second;
+      }
+      budget -= std::min(budget, m_literal.size());
+      m_headers[number] = std::move(m_literal);
+      m_literal.clear();
+    }
+  }
+}
+
 long CImap4Client::FindMessage(const std::string& identity, bool* seen) {
   if (seen) *seen = false;
   if (!IsUid(identity)) return -1;
@@ -336,12 +496,7 @@ long CImap4Client::FindMessage(const std::string& identity, bool* seen) {
     std::int64_t uid = 0;
     if (number < 0 || !ItemNumber(l, "UID", uid) || std::to_string(uid) != identity) return;
     found = number;
-    std::size_t flags = FindNoCase(l, "FLAGS (");
-    if (flags != std::string::npos) {
-      std::size_t close = l.find(')', flags);
-      isSeen = FindNoCase(l.substr(flags, close == std::string::npos ? std::string::npos : close - flags),
-                          "\\Seen") != std::string::npos;
-    }
+    isSeen = HasSeenFlag(l);
   });
   if (FindNoCase(m_status, "completed") == std::string::npos) return -1;
   if (seen) *seen = found > 0 && isSeen;
@@ -349,6 +504,11 @@ long CImap4Client::FindMessage(const std::string& identity, bool* seen) {
 }
 
 bool CImap4Client::IsUnread(const std::string& identity) {
+  // During a listed walk the listing's flags answer.
+  if (m_known && m_listed) {
+    auto listed = m_seenByUid.find(identity);
+    if (listed != m_seenByUid.end()) return !listed->second;
+  }
   bool seen = false;
   return FindMessage(identity, &seen) > 0 && !seen;
 }
@@ -419,6 +579,8 @@ bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
   // RFC822.TEXT carries no header: the body is the whole text.
   summary.text.SetText(std::move(text), 0);
 
+  auto listed = m_seenByUid.find(summary.identity);
+  if (listed != m_seenByUid.end()) listed->second = seen || markRead;
   if (!seen && !markRead) {
     NewTag();
     SendCommand(FormatText("%s STORE %ld -FLAGS.SILENT (\\Seen)", m_tag.c_str(), number));
@@ -433,6 +595,7 @@ bool CImap4Client::DeleteMessage(const std::string& identity) {
   NewTag();
   SendCommand(FormatText("%s STORE %ld +FLAGS (\\Deleted)", m_tag.c_str(), number));
   bool deleted = false;
+  m_deleted = true;
   bool positive = ReadUntilTagged(0, [&] {
     if (UntaggedNumber(Line()) == number) deleted = true;
   });

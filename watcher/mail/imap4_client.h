@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
 #include "mail_source.h"
 
@@ -28,8 +29,16 @@ class CImap4Client : public CMailboxClient {
   bool GetMessageText(CMessageSummary& summary, bool markRead) override;
   bool DeleteMessage(const std::string& identity) override;
   bool IsUnread(const std::string& identity) override;
+  void SetKnownIdentities(const std::unordered_set<std::string>* known) override { m_known = known; }
 
  private:
+  // What one fetch of the whole mailbox tells of a message.
+  struct CListedMessage {
+    std::string uid;
+    std::int64_t size = 0;
+    bool seen = false;
+  };
+
   std::string NewTag();
   bool IsTagged(const std::string& line) const;
   // One reply line into Line(); when an untagged line announces a literal, its bytes follow
@@ -43,6 +52,14 @@ class CImap4Client : public CMailboxClient {
   void SendLiteral(std::string& line, const std::string& value);
   // The sequence number of the message with this UID, or -1; seen tells its \Seen flag.
   long FindMessage(const std::string& identity, bool* seen);
+  // UID, size and read flag of every message in one fetch; false when the server refuses it,
+  // and the walk then asks message by message.
+  bool ReadListing();
+  // The header fields of the listed messages the check does not know yet, in one command
+  // (more only when their UIDs are too scattered for one command line).
+  void FetchUnknownHeaders();
+  // The walk's message-by-message form: three fetches.
+  bool FetchSummary(CMessageSummary& summary);
 
   char m_tagPrefix = 'A';
   int m_nextTagNumber = 1;
@@ -53,7 +70,14 @@ class CImap4Client : public CMailboxClient {
   bool m_hasLiteral = false;
   std::uint64_t m_literalSize = 0;
   std::string m_literal;
-  std::string m_status;  // the last tagged line without its tag
+  std::string m_status;    // the last tagged line without its tag
+  bool m_deleted = false;  // this session marked messages deleted, which CLOSE removes
+
+  const std::unordered_set<std::string>* m_known = nullptr;
+  bool m_listed = false;                               // this walk reads from the listing below
+  std::unordered_map<long, CListedMessage> m_listing;  // by sequence number
+  std::unordered_map<std::string, bool> m_seenByUid;   // the listing's read flags
+  std::unordered_map<long, std::string> m_headers;     // header fields by sequence number
 };
 
 }  // namespace tw

@@ -248,6 +248,108 @@ TEST_F(Imap4Transcript, FindingAMessageByUid) {
             "A0006 UID FETCH 9 FLAGS\r\nA0007 STORE 1 +FLAGS (\\Deleted)\r\nA0008 CLOSE\r\n");
 }
 
+TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
+  // Six messages: UIDs 10 and 21 known, 13 and 21 read, 11, 12 and 20 unknown and unread. The
+  // server leaves out message 3 and puts message 5's UID after its literal.
+  const std::string fields = "BODY[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
+  const std::string h2 = "Subject: two\r\nFrom: b@example.com\r\n\r\n";
+  const std::string h5 = "Subject: five\r\n\r\n";
+  std::deque<std::string> replies = {
+      "* OK\r\n", "A0001 OK\r\n", "* 6 EXISTS\r\nA0002 OK Select completed.\r\n",
+      "* 1 FETCH (UID 10 RFC822.SIZE 100 FLAGS ())\r\n* 2 FETCH (UID 11 RFC822.SIZE 200 FLAGS (\\Recent))\r\n"
+      "* 3 FETCH (UID 12 RFC822.SIZE 300 FLAGS ())\r\n* 4 FETCH (UID 13 RFC822.SIZE 400 FLAGS (\\Seen))\r\n"
+      "* 5 FETCH (UID 20 RFC822.SIZE 500 FLAGS ())\r\n* 6 FETCH (UID 21 RFC822.SIZE 600 FLAGS (\\Seen))\r\n"
+      "A0003 OK Fetch completed.\r\n",
+      "* 2 FETCH (UID 11 " + fields + " {" + std::to_string(h2.size()) + "}\r\n" + h2 + ")\r\n" +
+          "* 5 FETCH (" + fields + " {" + std::to_string(h5.size()) + "}\r\n" + h5 +
+          " UID 20)\r\nA0004 OK Fetch completed.\r\n",
+      // message 3 message by message
+      "* 3 FETCH (RFC822.HEADER {16}\r\nSubject: three\r\n)\r\nA0005 OK\r\n",
+      "* 3 FETCH (UID 12)\r\nA0006 OK\r\n", "* 3 FETCH (RFC822.SIZE 300)\r\nA0007 OK\r\n",
+      // the read flag of a UID the listing does not hold, then after the walk
+      "A0008 OK Fetch completed.\r\n", "* 1 FETCH (UID 10 FLAGS (\\Seen))\r\nA0009 OK Fetch completed.\r\n"};
+  client.Login(Scripted(replies, &sent), "me", "pw");
+  sent.clear();
+  const std::unordered_set<std::string> known = {"10", "21"};
+  client.SetKnownIdentities(&known);
+  bool first = true;
+  std::vector<std::unique_ptr<CMessageSummary>> walked;
+  for (CMessageSummary s; client.GetNextSummary(first, s);) {
+    walked.push_back(std::make_unique<CMessageSummary>());
+    walked.back()->CopyFrom(s);
+  }
+  ASSERT_EQ(walked.size(), 6u);
+  std::vector<bool> unread;
+  for (const auto& s : walked) unread.push_back(client.IsUnread(s->identity));
+  EXPECT_EQ(unread, (std::vector<bool>{true, true, true, false, true, false}));
+  EXPECT_FALSE(client.IsUnread("99"));
+  client.SetKnownIdentities(nullptr);
+  EXPECT_FALSE(client.IsUnread("10"));  // asked again: flags change between walks
+  client.Logout();
+  EXPECT_EQ(sent,
+            "A0003 FETCH 1:6 (UID RFC822.SIZE FLAGS)\r\n"
+            "A0004 UID FETCH 11:12,20 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)])\r\n"
+            "A0005 FETCH 3 RFC822.HEADER\r\nA0006 FETCH 3 UID\r\nA0007 FETCH 3 RFC822.SIZE\r\n"
+            "A0008 UID FETCH 99 FLAGS\r\nA0009 UID FETCH 10 FLAGS\r\nA0010 CLOSE\r\n");
+
+  std::vector<std::string> identities, subjects;
+  std::vector<std::int64_t> sizes;
+  for (const auto& s : walked) {
+    identities.push_back(s->identity);
+    subjects.push_back(s->subject);
+    sizes.push_back(s->size);
+  }
+  EXPECT_EQ(identities, (std::vector<std::string>{"10", "11", "12", "13", "20", "21"}));
+  EXPECT_EQ(sizes, (std::vector<std::int64_t>{100, 200, 300, 400, 500, 600}));
+  // Known and read messages keep empty fields; the others get the walk's defaults.
+  EXPECT_EQ(subjects, (std::vector<std::string>{"", "two", "three", "", "five", ""}));
+  EXPECT_EQ(walked[1]->from.address, "b@example.com");
+  EXPECT_EQ(walked[4]->from.address, "Unknown");
+  EXPECT_EQ(walked[4]->dateReceived, "0000/00/00 00:00:00");
+}
+
+TEST_F(Imap4Transcript, RefusedListingFallsBackToTheMessageByMessageWalk) {
+  LoginWith({"A0003 BAD not now\r\n", "* 1 FETCH (RFC822.HEADER {13}\r\nSubject: a\r\n\r\n)\r\nA0004 OK\r\n",
+             "* 1 FETCH (UID 7)\r\nA0005 OK\r\n", "* 1 FETCH (RFC822.SIZE 9)\r\nA0006 OK\r\n"});
+  const std::unordered_set<std::string> known;
+  client.SetKnownIdentities(&known);
+  bool first = true;
+  CMessageSummary s;
+  ASSERT_TRUE(client.GetNextSummary(first, s));
+  EXPECT_EQ(s.identity, "7");
+  EXPECT_EQ(s.subject, "a");
+  EXPECT_EQ(sent,
+            "A0003 FETCH 1:3 (UID RFC822.SIZE FLAGS)\r\nA0004 FETCH 1 RFC822.HEADER\r\nA0005 FETCH 1 UID\r\n"
+            "A0006 FETCH 1 RFC822.SIZE\r\n");
+}
+
+TEST_F(Imap4Transcript, CloseIsAwaitedOnlyAfterADeletion) {
+  // Only a deletion gives CLOSE work the hang-up would not do: then its answer is read.
+  struct Case {
+    bool deleting;
+    std::deque<std::string> replies;
+    const char* lastLogged;
+  } cases[] = {
+      {false, {"A0003 OK Close completed.\r\n"}, "A0003 CLOSE"},
+      {true,
+       {"* 2 FETCH (UID 5 FLAGS ())\r\nA0003 OK Fetch completed.\r\n",
+        "* 2 FETCH (FLAGS (\\Deleted))\r\nA0004 OK Store completed.\r\n", "A0005 OK Close completed.\r\n"},
+       "A0005 OK Close completed."},
+  };
+  for (auto& c : cases) {
+    CActivityLog caseLog(settings, clock);
+    std::string out;
+    CImap4Client imap(caseLog);
+    std::deque<std::string> all = kLoggedIn;
+    all.insert(all.end(), c.replies.begin(), c.replies.end());
+    imap.Login(Scripted(all, &out), "me", "pw");
+    imap.logConversation = true;
+    if (c.deleting) ASSERT_TRUE(imap.DeleteMessage("5"));
+    imap.Logout();
+    EXPECT_EQ(caseLog.Entries().front().text, c.lastLogged);  // the newest entry comes first
+  }
+}
+
 TEST_F(Imap4Transcript, RepliesOutOfShape) {
   // An absurd literal is refused at once rather than waited for.
   LoginWith({"* 1 FETCH (RFC822.HEADER {99999999999999999999}\r\n"});

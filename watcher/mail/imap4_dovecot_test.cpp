@@ -67,20 +67,6 @@ void MarkReadOnServer(const CDovecot& server, const std::string& user, long numb
   exchange("t4", "LOGOUT");
 }
 
-class CPlainHost : public CCheckHost {
- public:
-  explicit CPlainHost(CIconList& icons) : m_icons(icons) {}
-  void ShowChecking(const std::string&) override {}
-  void UpdateIcons(const std::string&) override {}
-  void UpdateAllIcons() override {}
-  void NotifyNewMessages(CAccountList&, CMessageList& messages) override {
-    NotifyWithoutRules(messages, m_icons);
-  }
-
- private:
-  CIconList& m_icons;
-};
-
 }  // namespace
 
 // Users tw13 to tw15 belong to these tests (tw15 is also the benchmark's).
@@ -228,7 +214,7 @@ TEST_F(Imap4Dovecot, CheckSkipsMessagesReadOnTheServer) {
   icons.Append(std::move(icon));
   accounts.ActivateAll();
   CMessageList messages;
-  CPlainHost host{icons};
+  CRulelessCheckHost host{icons};
   CNoDialer dialer;
   CCheckEngine engine{{accounts, log, clock, dialer, host, icons}};
   bool firstCheck = false;

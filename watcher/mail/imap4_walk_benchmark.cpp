@@ -44,20 +44,6 @@ double CpuSeconds() {
 #endif
 }
 
-class CQuietHost : public tw::CCheckHost {
- public:
-  explicit CQuietHost(tw::CIconList& icons) : m_icons(icons) {}
-  void ShowChecking(const std::string&) override {}
-  void UpdateIcons(const std::string&) override {}
-  void UpdateAllIcons() override {}
-  void NotifyNewMessages(tw::CAccountList&, tw::CMessageList& messages) override {
-    tw::NotifyWithoutRules(messages, m_icons);
-  }
-
- private:
-  tw::CIconList& m_icons;
-};
-
 // A check asks the server for each message's read flag besides the walk's three fetches.
 void MeasureChecks(const tw::testing::CDovecot& server, tw::CActivityLog& log, tw::CClock& clock,
                    const tw::CGlobalSettings& settings, int count) {
@@ -78,7 +64,7 @@ void MeasureChecks(const tw::testing::CDovecot& server, tw::CActivityLog& log, t
   CIconList icons;
   icons.Append(MakeDefaultIcon(accounts));
   CMessageList messages;
-  CQuietHost host(icons);
+  tw::CRulelessCheckHost host(icons);
   CNoDialer dialer;
   CCheckEngine engine({accounts, log, clock, dialer, host, icons});
   bool firstCheck = true;

@@ -21,8 +21,10 @@ class CMailSource {
   virtual bool GetMessageText(CMessageSummary& summary, bool flag) = 0;
   virtual bool DeleteMessage(const std::string& identity) = 0;
   // The identities a check already holds for this mailbox, for the next walk only (nullptr for
-  // none): a source may then leave the header fields of those messages empty, since the check
-  // reads nothing but the identity of a message it knows. The set outlives the walk.
+  // none). The check reads nothing but the identity of a message it knows, and nothing at all
+  // of one IsUnread answers false for: told the set, a source may leave the header fields of
+  // both empty, and may answer IsUnread during the walk from what it listed at its start. The
+  // set outlives the walk.
   virtual void SetKnownIdentities(const std::unordered_set<std::string>* known) { (void)known; }
   // Whether the message is to be treated as not yet read.
   virtual bool IsUnread(const std::string& identity) {

@@ -81,12 +81,38 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
   m_connection = std::move(connection);
   m_capabilitiesKnown = false;
   m_pipelining = false;
+  m_deleted = false;
   ReadReplyLine();  // the greeting
+  // The password never reaches the log: the command goes out unlogged and a mask is logged.
+  bool logging = logConversation;
+  // A server that takes pipelined commands gets USER and PASS in one flight.
+  if (Pipelining()) {
+    logConversation = false;
+    if (logging) {
+      Log().AddInformation("USER " + user);
+      Log().AddInformation("PASS ****");
+    }
+    try {
+      SendCommands({"USER " + user, "PASS " + password});
+    } catch (...) {
+      logConversation = logging;
+      throw;
+    }
+    logConversation = logging;
+    ReadReplyLine();
+    const bool userTaken = Positive();
+    try {
+      ReadReplyLine();
+    } catch (const CSocketException&) {
+      // A server may hang up after refusing the user: the login is what failed.
+      if (userTaken) throw;
+    }
+    if (!userTaken || !Positive()) throw CMessageException(CMessageException::kPop3Login);
+    return;
+  }
   SendCommand("USER " + user);
   ReadReplyLine();
   if (!Positive()) throw CMessageException(CMessageException::kPop3Login);
-  // The password never reaches the log: the command goes out unlogged and a mask is logged.
-  bool logging = logConversation;
   logConversation = false;
   if (logging) Log().AddInformation("PASS ****");
   try {
@@ -104,7 +130,8 @@ void CPop3Client::Logout() {
   if (!m_connection) return;
   try {
     SendCommand("QUIT");
-    ReadReplyLine();
+    // Only deletions make the answer worth a round trip: the server removes them at QUIT.
+    if (m_deleted) ReadReplyLine();
   } catch (const CSocketException&) {
   }
   m_connection.reset();
@@ -112,6 +139,10 @@ void CPop3Client::Logout() {
 
 long CPop3Client::GetMessageCount() {
   SendCommand("STAT");
+  return ReadCount();
+}
+
+long CPop3Client::ReadCount() {
   ReadReplyLine();
   if (!Positive()) return 0;
   const char* p = AfterStatus(Line());
@@ -119,10 +150,8 @@ long CPop3Client::GetMessageCount() {
   return ReadLong(p, count) ? count : 0;
 }
 
-bool CPop3Client::ReadListings() {
+bool CPop3Client::ReadUidlListing() {
   m_uids.clear();
-  m_sizes.clear();
-  SendCommand("UIDL");
   ReadReplyLine();
   if (!Positive()) return false;
   for (;;) {
@@ -134,7 +163,11 @@ bool CPop3Client::ReadListings() {
     if (ReadLong(p, number) && ReadToken(p, uid) && !m_uids.count(number))
       m_uids.emplace(number, CutBytes(uid, kIdentityCapacity));
   }
-  SendCommand("LIST");
+  return true;
+}
+
+bool CPop3Client::ReadListListing() {
+  m_sizes.clear();
   ReadReplyLine();
   if (!Positive()) return false;
   for (;;) {
@@ -151,11 +184,27 @@ bool CPop3Client::ReadListings() {
 bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   if (first) {
     first = false;
-    m_count = GetMessageCount();
     m_current = 1;
     // Listings pay off only when known messages can be passed over; a server that refuses
     // them is asked message by message, as before.
-    m_listed = m_known && m_count > 0 && ReadListings();
+    if (m_known && m_pipelining) {
+      // One flight for the count and both listings; every reply is read, whatever the count.
+      SendCommands({"STAT", "UIDL", "LIST"});
+      m_count = ReadCount();
+      const bool uids = ReadUidlListing();
+      const bool sizes = ReadListListing();
+      m_listed = m_count > 0 && uids && sizes;
+    } else {
+      m_count = GetMessageCount();
+      m_listed = false;
+      if (m_known && m_count > 0) {
+        SendCommand("UIDL");
+        if (ReadUidlListing()) {
+          SendCommand("LIST");
+          m_listed = ReadListListing();
+        }
+      }
+    }
     m_headerBlocks.clear();
     if (m_listed) PrefetchHeaderBlocks();
   } else {
@@ -221,7 +270,7 @@ void CPop3Client::PrefetchHeaderBlocks() {
     auto uid = m_uids.find(n);
     if (!m_known->count(uid != m_uids.end() ? uid->second : std::to_string(n))) unknown.push_back(n);
   }
-  if (unknown.size() < 2 || !Pipelining()) return;
+  if (unknown.size() < 2 || !m_pipelining) return;
   // Flights stay small enough that the server's replies fit the socket buffers while the
   // commands are still being written, so neither side waits for the other for ever.
   constexpr std::size_t kFlight = 100;
@@ -319,6 +368,7 @@ bool CPop3Client::GetMessageText(CMessageSummary& summary, bool) {
 bool CPop3Client::DeleteMessage(const std::string& identity) {
   long number = FindMessage(identity);
   if (number <= 0) return false;
+  m_deleted = true;
   SendCommand(FormatText("DELE %ld", number));
   ReadReplyLine();
   return Positive();

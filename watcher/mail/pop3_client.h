@@ -32,11 +32,14 @@ class CPop3Client : public CMailboxClient {
   // The message number of an identity through the UIDL listing; 0 when not found.
   long FindMessage(const std::string& identity);
   void ParseHeaderLine(const std::string& line, CMessageSummary& summary);
-  // One UIDL and one LIST listing for the whole walk; false when the server refuses either,
-  // and the walk then asks message by message.
-  bool ReadListings();
+  // The STAT reply's message count; 0 when refused.
+  long ReadCount();
+  // The replies to one UIDL or LIST command for the whole walk (sent before); false when the
+  // server refuses it, and the walk then asks message by message.
+  bool ReadUidlListing();
+  bool ReadListListing();
   bool ReadHeaderBlock(long number, CMessageSummary& summary);
-  // Whether the server takes pipelined commands ("CAPA"), asked once per session.
+  // Whether the server takes pipelined commands ("CAPA"), asked once per session at login.
   bool Pipelining();
   // The header blocks of the unknown messages of a listed walk, asked in flights of
   // pipelined "TOP" commands; a refused one is asked again on its own during the walk.
@@ -51,6 +54,7 @@ class CPop3Client : public CMailboxClient {
   std::unordered_map<long, std::vector<std::string>> m_headerBlocks;
   bool m_capabilitiesKnown = false;
   bool m_pipelining = false;
+  bool m_deleted = false;  // this session marked messages deleted, which QUIT removes
 };
 
 }  // namespace tw

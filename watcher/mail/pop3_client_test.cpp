@@ -14,9 +14,11 @@ namespace tw {
 
 class Pop3Transcript : public ::testing::Test {
  protected:
-  // Logs in over a scripted connection whose first replies answer the greeting, USER and PASS.
-  void LoginWith(std::deque<std::string> replies) {
-    std::deque<std::string> all = {"+OK ready\r\n", "+OK\r\n", "+OK logged in\r\n"};
+  // Logs in over a scripted connection whose first replies answer the greeting, CAPA (with or
+  // without PIPELINING), USER and PASS.
+  void LoginWith(std::deque<std::string> replies, bool pipelining = false) {
+    std::deque<std::string> all = {"+OK ready\r\n", pipelining ? kPipelining : "-ERR unknown command\r\n",
+                                   "+OK\r\n", "+OK logged in\r\n"};
     all.insert(all.end(), replies.begin(), replies.end());
     client.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(all, &sent)), "me",
                  "s3cret");
@@ -28,6 +30,7 @@ class Pop3Transcript : public ::testing::Test {
     return t;
   }
 
+  static constexpr const char* kPipelining = "+OK\r\nTOP\r\nUIDL\r\nPIPELINING\r\n.\r\n";
   CGlobalSettings settings;
   CFakeClock clock;
   CActivityLog log{settings, clock};
@@ -36,14 +39,33 @@ class Pop3Transcript : public ::testing::Test {
 };
 
 TEST_F(Pop3Transcript, LoginLogsAMaskedPassword) {
-  client.logConversation = true;
-  client.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
-                   std::deque<std::string>{"+OK POP3 ready\r\n", "+OK\r\n", "+OK Logged in.\r\n"}, &sent)),
-               "jane", "hunter2");
-  EXPECT_EQ(sent, "USER jane\r\nPASS hunter2\r\n");
-  EXPECT_EQ(LogTexts(),
-            (std::vector<std::string>{"+OK POP3 ready", "USER jane", "+OK", "PASS ****", "+OK Logged in."}));
-  for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("hunter2"), std::string::npos);
+  // Without PIPELINING the client waits for each reply; with it USER and PASS go in one flight.
+  struct Case {
+    const char* capa;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"-ERR unknown command\r\n",
+       {"+OK POP3 ready", "CAPA", "-ERR unknown command", "USER jane", "+OK", "PASS ****", "+OK Logged in."}},
+      {kPipelining,
+       {"+OK POP3 ready", "CAPA", "+OK", "TOP", "UIDL", "PIPELINING", ".", "USER jane", "PASS ****", "+OK",
+        "+OK Logged in."}},
+  };
+  for (const auto& c : cases) {
+    CActivityLog caseLog(settings, clock);
+    std::string out;
+    CPop3Client pop(caseLog);
+    pop.logConversation = true;
+    pop.Login(
+        std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
+            std::deque<std::string>{"+OK POP3 ready\r\n", c.capa, "+OK\r\n", "+OK Logged in.\r\n"}, &out)),
+        "jane", "hunter2");
+    EXPECT_EQ(out, "CAPA\r\nUSER jane\r\nPASS hunter2\r\n");
+    std::vector<std::string> texts;
+    for (auto it = caseLog.Entries().rbegin(); it != caseLog.Entries().rend(); ++it)
+      texts.push_back(it->text);
+    EXPECT_EQ(texts, c.log);
+    for (const auto& e : caseLog.Entries()) EXPECT_EQ(e.text.find("hunter2"), std::string::npos);
+  }
 }
 
 TEST_F(Pop3Transcript, RefusedLogin) {
@@ -51,8 +73,15 @@ TEST_F(Pop3Transcript, RefusedLogin) {
     std::deque<std::string> replies;
     std::string sent;
   } cases[] = {
-      {{"+OK\r\n", "-ERR no such user\r\n"}, "USER me\r\n"},
-      {{"+OK\r\n", "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"}, "USER me\r\nPASS bad\r\n"},
+      {{"+OK\r\n", "-ERR\r\n", "-ERR no such user\r\n"}, "CAPA\r\nUSER me\r\n"},
+      {{"+OK\r\n", "-ERR\r\n", "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
+       "CAPA\r\nUSER me\r\nPASS bad\r\n"},
+      // Pipelined: a refused user, a refused password, and a server that hangs up after
+      // refusing the user all fail as a login.
+      {{"+OK\r\n", kPipelining, "-ERR no such user\r\n", "-ERR\r\n"}, "CAPA\r\nUSER me\r\nPASS bad\r\n"},
+      {{"+OK\r\n", kPipelining, "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
+       "CAPA\r\nUSER me\r\nPASS bad\r\n"},
+      {{"+OK\r\n", kPipelining, "-ERR no such user\r\n"}, "CAPA\r\nUSER me\r\nPASS bad\r\n"},
   };
   for (auto& c : cases) {
     std::string out;
@@ -153,8 +182,8 @@ TEST_F(Pop3Transcript, EmptyMailboxAndFailedList) {
   std::string out;
   CPop3Client other(log);
   other.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
-                  std::deque<std::string>{"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 30\r\n", "+OK 1 x\r\n",
-                                          "-ERR gone\r\n"},
+                  std::deque<std::string>{"+OK\r\n", "-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 30\r\n",
+                                          "+OK 1 x\r\n", "-ERR gone\r\n"},
                   &out)),
               "me", "pw");
   first = true;
@@ -200,6 +229,64 @@ TEST_F(Pop3Transcript, LogoutSendsQuitAndIgnoresAClosedPeer) {
   client.Logout();
   EXPECT_EQ(sent, "QUIT\r\n");
   EXPECT_EQ(client.CurrentConnection(), nullptr);
+}
+
+TEST_F(Pop3Transcript, LogoutWaitsForQuitOnlyAfterADeletion) {
+  // Without a deletion the reply is not waited for; after one, QUIT's reply is read, so the
+  // server has removed the message before the connection closes.
+  struct Case {
+    bool deleting;
+    std::deque<std::string> replies;
+    const char* lastLogged;
+  } cases[] = {
+      {false, {"+OK\r\n", "-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK bye\r\n"}, "QUIT"},
+      {true,
+       {"+OK\r\n", "-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK\r\n1 u\r\n.\r\n", "+OK deleted\r\n", "+OK bye\r\n"},
+       "+OK bye"},
+  };
+  for (auto& c : cases) {
+    CActivityLog caseLog(settings, clock);
+    std::string out;
+    CPop3Client pop(caseLog);
+    pop.logConversation = true;
+    pop.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(c.replies, &out)), "me",
+              "pw");
+    if (c.deleting) ASSERT_TRUE(pop.DeleteMessage("u"));
+    pop.Logout();
+    EXPECT_EQ(out.substr(out.size() - 6), "QUIT\r\n");
+    EXPECT_EQ(caseLog.Entries().front().text, c.lastLogged);  // the newest entry comes first
+  }
+}
+
+TEST_F(Pop3Transcript, KnownMessagesAreListedNotAsked) {
+  // With PIPELINING: STAT, UIDL and LIST in one flight, header blocks of the unknown messages
+  // only (two or more in one flight of TOP commands), nothing for the known one.
+  LoginWith(
+      {
+          "+OK 3 60\r\n",
+          "+OK\r\n1 known\r\n2 new-a\r\n3 new-b\r\n.\r\n",
+          "+OK\r\n1 10\r\n2 20\r\n3 30\r\n.\r\n",
+          "+OK\r\nSubject: a\r\n\r\n.\r\n",
+          "+OK\r\nSubject: b\r\nFrom: b@example.com\r\n\r\n.\r\n",
+      },
+      true);
+  const std::unordered_set<std::string> known = {"known"};
+  client.SetKnownIdentities(&known);
+  bool first = true;
+  CMessageSummary one, two, three, none;
+  ASSERT_TRUE(client.GetNextSummary(first, one));
+  ASSERT_TRUE(client.GetNextSummary(first, two));
+  ASSERT_TRUE(client.GetNextSummary(first, three));
+  EXPECT_FALSE(client.GetNextSummary(first, none));
+  EXPECT_EQ(sent, "STAT\r\nUIDL\r\nLIST\r\nTOP 2 0\r\nTOP 3 0\r\n");
+  EXPECT_EQ(one.identity, "known");
+  EXPECT_EQ(one.size, 10);
+  EXPECT_EQ(one.subject, "");
+  EXPECT_EQ(two.identity, "new-a");
+  EXPECT_EQ(two.subject, "a");
+  EXPECT_EQ(three.identity, "new-b");
+  EXPECT_EQ(three.size, 30);
+  EXPECT_EQ(three.from.address, "b@example.com");
 }
 
 }  // namespace tw

@@ -1,4 +1,6 @@
 // The POP3 client against a real Dovecot on loopback.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "activity_log.h"
@@ -144,11 +146,17 @@ TEST_F(Pop3Dovecot, TroubleshootingLogMasksThePassword) {
   pop->Login(server.host, server.pop3Port, "tw4", testing::kDovecotPassword, 30);
   std::vector<std::string> lines;
   for (auto it = log.Entries().rbegin(); it != log.Entries().rend(); ++it) lines.push_back(it->text);
-  ASSERT_EQ(lines.size(), 5u);
+  // Greeting, CAPA and its listing (Dovecot announces PIPELINING), then USER and PASS in one
+  // flight and their two replies.
+  ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[0].substr(0, 3), "+OK");
-  EXPECT_EQ(lines[1], "USER tw4");
-  EXPECT_EQ(lines[3], "PASS ****");
-  EXPECT_EQ(lines[4].substr(0, 3), "+OK");
+  EXPECT_EQ(lines[1], "CAPA");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "PIPELINING"), lines.end());
+  const std::size_t user = lines.size() - 4;
+  EXPECT_EQ(lines[user], "USER tw4");
+  EXPECT_EQ(lines[user + 1], "PASS ****");
+  EXPECT_EQ(lines[user + 2].substr(0, 3), "+OK");
+  EXPECT_EQ(lines[user + 3].substr(0, 3), "+OK");
   for (const auto& l : lines) EXPECT_EQ(l.find(testing::kDovecotPassword), std::string::npos);
 }
 
@@ -200,8 +208,8 @@ TEST(FakeServer, Pop3WithoutUidlAndTop) {
   CActivityLog log(settings, clock);
   ASSERT_TRUE(StartNetworking(log));
   {
-    testing::CFakeServer server({"+OK greeting\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 40\r\n", "-ERR no UIDL\r\n",
-                                 "+OK 1 40\r\n", "-ERR no TOP\r\n",
+    testing::CFakeServer server({"+OK greeting\r\n", "-ERR no CAPA\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 40\r\n",
+                                 "-ERR no UIDL\r\n", "+OK 1 40\r\n", "-ERR no TOP\r\n",
                                  "+OK\r\nSubject: by RETR\r\nFrom: a@b.c\r\n\r\nbody\r\n.\r\n"});
     {
       CPop3Client pop(log);
@@ -213,7 +221,8 @@ TEST(FakeServer, Pop3WithoutUidlAndTop) {
       EXPECT_EQ(s.subject, "by RETR");
       EXPECT_EQ(s.size, 40);
     }
-    const std::string expected = "USER me\r\nPASS pw\r\nSTAT\r\nUIDL 1\r\nLIST 1\r\nTOP 1 0\r\nRETR 1\r\n";
+    const std::string expected =
+        "CAPA\r\nUSER me\r\nPASS pw\r\nSTAT\r\nUIDL 1\r\nLIST 1\r\nTOP 1 0\r\nRETR 1\r\n";
     EXPECT_EQ(server.Received().substr(0, expected.size()), expected);
   }
   StopNetworking();

@@ -58,20 +58,6 @@ double PeakMegabytes() {
 #endif
 }
 
-class CQuietHost : public tw::CCheckHost {
- public:
-  explicit CQuietHost(tw::CIconList& icons) : m_icons(icons) {}
-  void ShowChecking(const std::string&) override {}
-  void UpdateIcons(const std::string&) override {}
-  void UpdateAllIcons() override {}
-  void NotifyNewMessages(tw::CAccountList&, tw::CMessageList& messages) override {
-    tw::NotifyWithoutRules(messages, m_icons);
-  }
-
- private:
-  tw::CIconList& m_icons;
-};
-
 // Checks the mailbox twice (the first check finds every message new, the second finds every
 // one again) and prints what each cost.
 void MeasureChecks(const tw::testing::CDovecot& server, tw::CActivityLog& log, tw::CClock& clock,
@@ -93,7 +79,7 @@ void MeasureChecks(const tw::testing::CDovecot& server, tw::CActivityLog& log, t
   CIconList icons;
   icons.Append(MakeDefaultIcon(accounts));
   CMessageList messages;
-  CQuietHost host(icons);
+  tw::CRulelessCheckHost host(icons);
   CNoDialer dialer;
   CCheckEngine engine({accounts, log, clock, dialer, host, icons});
   bool firstCheck = true;
