@@ -1,16 +1,19 @@
-// Whole checks of one POP3 account, as the watcher runs them, through a port that may be the
+// Whole checks of one POP3 or IMAP4 account, as the watcher runs them, through a port that may be the
 // delaying proxy of testing/benchmarks: the first check of a full mailbox, a repeated check of
 // the unchanged mailbox, and a check after one new message. Prints wall time and what the
 // proxy counted (the client's flights, which are its round trips, and the bytes it received).
 // Not a test; testing/benchmarks/check-benchmark runs it (see docs/benchmarks.md).
 //
-// Usage: check_benchmark PORT USER COUNT STATS_FILE   (TIDEWATCH_DOVECOT_DIR names the fixture)
+// Usage: check_benchmark POP3|IMAP4 PORT USER COUNT STATS_FILE
+//        (TIDEWATCH_DOVECOT_DIR names the fixture)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "activity_log.h"
 #include "check_engine.h"
@@ -56,10 +59,12 @@ std::string Message(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: check_benchmark PORT USER COUNT STATS_FILE\n");
+  const std::string protocol = argc == 6 ? argv[1] : "";
+  if (protocol != "POP3" && protocol != "IMAP4") {
+    std::fprintf(stderr, "usage: check_benchmark POP3|IMAP4 PORT USER COUNT STATS_FILE\n");
     return 2;
   }
+  ++argv;
   auto server = testing::CDovecot::FromEnvironment();
   if (!server) {
     std::fprintf(stderr, "TIDEWATCH_DOVECOT_DIR does not name a running test Dovecot\n");
@@ -80,7 +85,12 @@ int main(int argc, char** argv) {
   CAccountContext context{log, clock, desktop, settings};
   CAccountList accounts;
   accounts.context = &context;
-  auto account = std::make_unique<CPop3Account>();
+  std::unique_ptr<CServerAccount> account;
+  if (protocol == "IMAP4") {
+    account = std::make_unique<CImap4Account>();
+  } else {
+    account = std::make_unique<CPop3Account>();
+  }
   account->id = "1";
   account->name = "Benchmark";
   account->mailServer = server->host;
@@ -97,14 +107,25 @@ int main(int argc, char** argv) {
   CCheckEngine engine({accounts, log, clock, dialer, host, icons});
   bool firstCheck = true;
 
+  // The repeated check runs several times and reports its median: one run is at the mercy of
+  // the machine's other work.
+  constexpr int kRepeats = 5;
   for (const char* scenario : {"first check", "repeated check", "one new message"}) {
+    const bool repeated = std::string(scenario) == "repeated check";
     if (std::string(scenario) == "one new message") server->DeliverMessage(user, Message(count));
-    const std::size_t before = StatsLines(stats).size();
-    const auto start = std::chrono::steady_clock::now();
-    const bool ok = engine.CheckAccounts(accounts, messages, firstCheck, 0, CheckMode::Normal);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%6d messages, %-16s %8.3f s  %s  records=%zu%s\n", count, scenario, wall,
-                NextStatsLine(stats, before).c_str(), messages.Count(), ok ? "" : " (FAILED)");
+    std::vector<double> walls;
+    std::string proxyLine;
+    bool ok = true;
+    for (int run = 0; run < (repeated ? kRepeats : 1); ++run) {
+      const std::size_t before = StatsLines(stats).size();
+      const auto start = std::chrono::steady_clock::now();
+      ok &= engine.CheckAccounts(accounts, messages, firstCheck, 0, CheckMode::Normal);
+      walls.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      proxyLine = NextStatsLine(stats, before);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::printf("%-5s %6d messages, %-16s %8.3f s  %s  records=%zu%s\n", protocol.c_str(), count, scenario,
+                walls[walls.size() / 2], proxyLine.c_str(), messages.Count(), ok ? "" : " (FAILED)");
     std::fflush(stdout);
   }
   accounts.DeactivateAll();

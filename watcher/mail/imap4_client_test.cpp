@@ -344,7 +344,9 @@ TEST_F(Imap4Transcript, CloseIsAwaitedOnlyAfterADeletion) {
     all.insert(all.end(), c.replies.begin(), c.replies.end());
     imap.Login(Scripted(all, &out), "me", "pw");
     imap.logConversation = true;
-    if (c.deleting) ASSERT_TRUE(imap.DeleteMessage("5"));
+    if (c.deleting) {
+      ASSERT_TRUE(imap.DeleteMessage("5"));
+    }
     imap.Logout();
     EXPECT_EQ(caseLog.Entries().front().text, c.lastLogged);  // the newest entry comes first
   }

@@ -251,7 +251,9 @@ TEST_F(Pop3Transcript, LogoutWaitsForQuitOnlyAfterADeletion) {
     pop.logConversation = true;
     pop.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(c.replies, &out)), "me",
               "pw");
-    if (c.deleting) ASSERT_TRUE(pop.DeleteMessage("u"));
+    if (c.deleting) {
+      ASSERT_TRUE(pop.DeleteMessage("u"));
+    }
     pop.Logout();
     EXPECT_EQ(out.substr(out.size() - 6), "QUIT\r\n");
     EXPECT_EQ(caseLog.Entries().front().text, c.lastLogged);  // the newest entry comes first
