@@ -148,6 +148,8 @@ void SetHeaderDefaults(CMessageSummary& summary) {
   if (summary.dateReceived.empty()) summary.dateReceived = "0000/00/00 00:00:00";
 }
 
+// What the walk lists of every message.
+constexpr const char* kListingItems = "(UID RFC822.SIZE FLAGS)";
 // The fields ParseHeaderLine reads; BODY.PEEK leaves the read flag alone.
 constexpr const char* kHeaderFieldsItem = "BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
 // A UID set longer than this is split over several commands: servers limit command lines,
@@ -246,6 +248,7 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   ReadReplyLine();  // the greeting; whatever it says, the login is tried
 
   m_deleted = false;
+  m_prefetched = false;
   NewTag();
   const std::string loginTag = m_tag;
   // Neither the password nor the server's go-ahead for it reach the log: the command goes
@@ -253,9 +256,9 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   bool logging = logConversation;
   logConversation = false;
   if (logging) Log().AddInformation(m_tag + " LOGIN \"" + user + "\" ******");
-  // SELECT follows LOGIN in the same flight, so the login costs one round trip; after a
-  // refused login the server refuses it too.
-  std::string select;
+  // SELECT follows LOGIN in the same flight, so the login costs one round trip, and before a
+  // walk so does the listing; after a refused login the server refuses them too.
+  std::string select, listing;
   try {
     std::string line = m_tag + " LOGIN ";
     if (Quotable(user)) {
@@ -270,14 +273,21 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
       SendLiteral(line, password);
     }
     select = NewTag() + " SELECT INBOX";
-    SendCommands({line, select});
+    std::vector<std::string> flight = {line, select};
+    if (listAtLogin) {
+      listing = NewTag() + " FETCH 1:* " + kListingItems;
+      flight.push_back(listing);
+    }
+    SendCommands(flight);
   } catch (...) {
     logConversation = logging;
     throw;
   }
   logConversation = logging;
   if (logging) Log().AddInformation(select);
-  const std::string selectTag = m_tag;
+  if (logging && !listing.empty()) Log().AddInformation(listing);
+  const std::string selectTag = select.substr(0, select.find(' '));
+  const std::string listingTag = listing.substr(0, listing.find(' '));
   // Servers may send capability data and other untagged lines before the answer.
   m_tag = loginTag;
   const bool loggedIn = ReadUntilTagged(0, nullptr);
@@ -300,12 +310,22 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
         counted = true;
       }
     });
+    m_messageCount = selected ? count : 0;
+    if (!listing.empty()) {
+      m_tag = listingTag;
+      // An empty mailbox has no message 1: that refusal lists nothing, as nothing is there.
+      const bool listed = ReadListingReply();
+      m_prefetched = loggedIn;
+      m_prefetchedListing = listed;
+    }
   } catch (const CSocketException&) {
     // A server may hang up after refusing the login: the login is what failed.
     if (loggedIn) throw;
   }
-  if (!loggedIn) throw CMessageException(CMessageException::kImap4Login);
-  m_messageCount = selected ? count : 0;
+  if (!loggedIn) {
+    m_messageCount = 0;
+    throw CMessageException(CMessageException::kImap4Login);
+  }
 }
 
 void CImap4Client::Logout() {
@@ -326,12 +346,16 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   if (first) {
     first = false;
     m_cursor = 1;
-    m_listing.clear();
-    m_seenByUid.clear();
     m_headers.clear();
+    const bool prefetched = m_prefetched;
+    m_prefetched = false;
     // The listing pays off only when known messages can be passed over; a server that refuses
-    // it is asked message by message, as before.
-    m_listed = m_known && GetMessageCount() > 0 && ReadListing();
+    // it is asked message by message, as before. One asked at login serves the first walk.
+    if (m_known && prefetched) {
+      m_listed = GetMessageCount() > 0 && m_prefetchedListing;
+    } else {
+      m_listed = m_known && GetMessageCount() > 0 && ReadListing();
+    }
     if (m_listed) FetchUnknownHeaders();
   } else {
     ++m_cursor;
@@ -395,9 +419,15 @@ bool CImap4Client::FetchSummary(CMessageSummary& summary) {
 }
 
 bool CImap4Client::ReadListing() {
-  const long count = GetMessageCount();
   NewTag();
-  SendCommand(FormatText("%s FETCH 1:%ld (UID RFC822.SIZE FLAGS)", m_tag.c_str(), count));
+  SendCommand(FormatText("%s FETCH 1:%ld ", m_tag.c_str(), GetMessageCount()) + kListingItems);
+  return ReadListingReply();
+}
+
+bool CImap4Client::ReadListingReply() {
+  const long count = GetMessageCount();
+  m_listing.clear();
+  m_seenByUid.clear();
   bool ok = ReadUntilTagged(0, [&] {
     const std::string& l = Line();
     const long number = UntaggedNumber(l);
@@ -596,6 +626,7 @@ bool CImap4Client::DeleteMessage(const std::string& identity) {
   SendCommand(FormatText("%s STORE %ld +FLAGS (\\Deleted)", m_tag.c_str(), number));
   bool deleted = false;
   m_deleted = true;
+  m_prefetched = false;
   bool positive = ReadUntilTagged(0, [&] {
     if (UntaggedNumber(Line()) == number) deleted = true;
   });

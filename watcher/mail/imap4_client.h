@@ -55,6 +55,8 @@ class CImap4Client : public CMailboxClient {
   // UID, size and read flag of every message in one fetch; false when the server refuses it,
   // and the walk then asks message by message.
   bool ReadListing();
+  // The reply to a listing already sent, for the current tag.
+  bool ReadListingReply();
   // The header fields of the listed messages the check does not know yet, in one command
   // (more only when their UIDs are too scattered for one command line).
   void FetchUnknownHeaders();
@@ -74,7 +76,10 @@ class CImap4Client : public CMailboxClient {
   bool m_deleted = false;  // this session marked messages deleted, which CLOSE removes
 
   const std::unordered_set<std::string>* m_known = nullptr;
-  bool m_listed = false;                               // this walk reads from the listing below
+  bool m_listed = false;  // this walk reads from the listing below
+  // The listing asked at login, for the session's first walk.
+  bool m_prefetched = false;
+  bool m_prefetchedListing = false;
   std::unordered_map<long, CListedMessage> m_listing;  // by sequence number
   std::unordered_map<std::string, bool> m_seenByUid;   // the listing's read flags
   std::unordered_map<long, std::string> m_headers;     // header fields by sequence number

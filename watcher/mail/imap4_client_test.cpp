@@ -308,6 +308,53 @@ TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
   EXPECT_EQ(walked[4]->dateReceived, "0000/00/00 00:00:00");
 }
 
+TEST_F(Imap4Transcript, BeforeACheckTheListingGoesWithTheLogin) {
+  struct Case {
+    std::deque<std::string> replies;
+    long count;
+    std::vector<std::string> identities;
+  } cases[] = {
+      {{"* OK\r\n", "A0001 OK\r\n", "* 2 EXISTS\r\nA0002 OK\r\n",
+        "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 RFC822.SIZE 20 FLAGS (\\Seen))\r\n"
+        "A0003 OK Fetch completed.\r\n"},
+       2,
+       {"5", "6"}},
+      // An empty mailbox refuses "1:*": nothing to walk, nothing more to ask.
+      {{"* OK\r\n", "A0001 OK\r\n", "* 0 EXISTS\r\nA0002 OK\r\n", "A0003 BAD Invalid messageset\r\n"}, 0, {}},
+  };
+  for (auto& c : cases) {
+    std::string out;
+    CImap4Client imap(log);
+    imap.listAtLogin = true;
+    imap.Login(Scripted(c.replies, &out), "me", "pw");
+    EXPECT_EQ(imap.GetMessageCount(), c.count);
+    const std::unordered_set<std::string> known = {"5", "6"};
+    imap.SetKnownIdentities(&known);
+    bool first = true;
+    std::vector<std::string> identities;
+    for (CMessageSummary s; imap.GetNextSummary(first, s);) identities.push_back(s.identity);
+    EXPECT_EQ(identities, c.identities);
+    EXPECT_EQ(
+        out,
+        "A0001 LOGIN \"me\" \"pw\"\r\nA0002 SELECT INBOX\r\nA0003 FETCH 1:* (UID RFC822.SIZE FLAGS)\r\n");
+  }
+
+  // A refused login stays a login error, whether the server answers the rest or hangs up.
+  for (const auto& replies :
+       {std::deque<std::string>{"* OK\r\n", "A0001 NO [AUTHENTICATIONFAILED] no\r\n", "A0002 BAD\r\n",
+                                "A0003 BAD\r\n"},
+        std::deque<std::string>{"* OK\r\n", "A0001 NO [AUTHENTICATIONFAILED] no\r\n"}}) {
+    CImap4Client refused(log);
+    refused.listAtLogin = true;
+    try {
+      refused.Login(Scripted(replies, nullptr), "me", "bad");
+      ADD_FAILURE() << "logged in";
+    } catch (const CMessageException& e) {
+      EXPECT_EQ(e.Message(), "IMap4 Login Error");
+    }
+  }
+}
+
 TEST_F(Imap4Transcript, RefusedListingFallsBackToTheMessageByMessageWalk) {
   LoginWith({"A0003 BAD not now\r\n", "* 1 FETCH (RFC822.HEADER {13}\r\nSubject: a\r\n\r\n)\r\nA0004 OK\r\n",
              "* 1 FETCH (UID 7)\r\nA0005 OK\r\n", "* 1 FETCH (RFC822.SIZE 9)\r\nA0006 OK\r\n"});

@@ -349,6 +349,14 @@ void CServerAccount::Deactivate() {
 }
 
 CMailSource* CServerAccount::OpenMailSource(PromptOwner, bool) {
+  return Open(true);
+}
+
+CMailSource* CServerAccount::OpenMailSourceForAction(PromptOwner, bool) {
+  return Open(false);
+}
+
+CMailSource* CServerAccount::Open(bool forCheck) {
   if (m_client) return m_client.get();
   if (!Context()) return nullptr;
   try {
@@ -358,6 +366,7 @@ CMailSource* CServerAccount::OpenMailSource(PromptOwner, bool) {
   }
   if (!m_client) return nullptr;
   m_client->logConversation = Context()->log.Troubleshooting();
+  m_client->listAtLogin = forCheck;
   try {
     m_client->Login(mailServer, port, profile, password,
                     static_cast<std::int32_t>(Context()->settings.socketTimeout));

@@ -211,6 +211,7 @@ class CServerAccount : public CMailAccount {
   void Activate() override;
   void Deactivate() override;
   CMailSource* OpenMailSource(PromptOwner owner, bool localCheck) override;
+  CMailSource* OpenMailSourceForAction(PromptOwner owner, bool flag) override;
   void EndCheck() override;
   void CloseMailSource() override;
 
@@ -225,6 +226,9 @@ class CServerAccount : public CMailAccount {
   virtual std::unique_ptr<CMailboxClient> CreateClient() = 0;
 
  private:
+  // Logs in; a check's session may ask the walk's listings in the login's flight.
+  CMailSource* Open(bool forCheck);
+
   bool m_networking = false;
   std::unique_ptr<CMailboxClient> m_client;
 };

@@ -37,6 +37,10 @@ class CMailSource {
 class CMailboxClient : public CProtocolClient, public CMailSource {
  public:
   explicit CMailboxClient(CActivityLog& log) : CProtocolClient(log) {}
+  // Set before Login when a walk with known identities is to follow (a check): a client whose
+  // server takes several commands at once may then ask the walk's listings in the login's
+  // flight, saving a round trip. Sessions for message actions leave it off.
+  bool listAtLogin = false;
   virtual void Login(const std::string& host, int port, const std::string& user, const std::string& password,
                      std::int32_t timeoutSeconds) = 0;
   virtual void Logout() = 0;

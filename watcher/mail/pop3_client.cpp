@@ -82,18 +82,22 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
   m_capabilitiesKnown = false;
   m_pipelining = false;
   m_deleted = false;
+  m_prefetched = false;
   ReadReplyLine();  // the greeting
   // The password never reaches the log: the command goes out unlogged and a mask is logged.
   bool logging = logConversation;
-  // A server that takes pipelined commands gets USER and PASS in one flight.
+  // A server that takes pipelined commands gets USER and PASS in one flight, and before a
+  // walk the count and both listings too (refused by the server if the login fails).
   if (Pipelining()) {
+    std::vector<std::string> flight = {"USER " + user, "PASS " + password};
+    if (listAtLogin) flight.insert(flight.end(), {"STAT", "UIDL", "LIST"});
     logConversation = false;
     if (logging) {
-      Log().AddInformation("USER " + user);
-      Log().AddInformation("PASS ****");
+      for (const auto& command : flight)
+        Log().AddInformation(command.compare(0, 5, "PASS ") == 0 ? "PASS ****" : command);
     }
     try {
-      SendCommands({"USER " + user, "PASS " + password});
+      SendCommands(flight);
     } catch (...) {
       logConversation = logging;
       throw;
@@ -101,13 +105,23 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
     logConversation = logging;
     ReadReplyLine();
     const bool userTaken = Positive();
+    bool loggedIn = false;
     try {
       ReadReplyLine();
+      loggedIn = userTaken && Positive();
+      if (listAtLogin) {
+        const long count = ReadCount();
+        const bool uids = ReadUidlListing();
+        const bool sizes = ReadListListing();
+        m_prefetchedCount = count;
+        m_prefetchedListings = uids && sizes;
+        m_prefetched = loggedIn;
+      }
     } catch (const CSocketException&) {
-      // A server may hang up after refusing the user: the login is what failed.
-      if (userTaken) throw;
+      // A server may hang up after refusing the login: the login is what failed.
+      if (loggedIn) throw;
     }
-    if (!userTaken || !Positive()) throw CMessageException(CMessageException::kPop3Login);
+    if (!loggedIn) throw CMessageException(CMessageException::kPop3Login);
     return;
   }
   SendCommand("USER " + user);
@@ -187,7 +201,13 @@ bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
     m_current = 1;
     // Listings pay off only when known messages can be passed over; a server that refuses
     // them is asked message by message, as before.
-    if (m_known && m_pipelining) {
+    const bool prefetched = m_prefetched;
+    m_prefetched = false;
+    if (m_known && prefetched) {
+      // Asked in the login's flight, just before this walk.
+      m_count = m_prefetchedCount;
+      m_listed = m_count > 0 && m_prefetchedListings;
+    } else if (m_known && m_pipelining) {
       // One flight for the count and both listings; every reply is read, whatever the count.
       SendCommands({"STAT", "UIDL", "LIST"});
       m_count = ReadCount();
@@ -369,6 +389,7 @@ bool CPop3Client::DeleteMessage(const std::string& identity) {
   long number = FindMessage(identity);
   if (number <= 0) return false;
   m_deleted = true;
+  m_prefetched = false;
   SendCommand(FormatText("DELE %ld", number));
   ReadReplyLine();
   return Positive();

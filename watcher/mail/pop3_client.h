@@ -55,6 +55,10 @@ class CPop3Client : public CMailboxClient {
   bool m_capabilitiesKnown = false;
   bool m_pipelining = false;
   bool m_deleted = false;  // this session marked messages deleted, which QUIT removes
+  // The count and listings asked at login, for the session's first walk.
+  bool m_prefetched = false;
+  long m_prefetchedCount = 0;
+  bool m_prefetchedListings = false;
 };
 
 }  // namespace tw

@@ -291,4 +291,47 @@ TEST_F(Pop3Transcript, KnownMessagesAreListedNotAsked) {
   EXPECT_EQ(three.from.address, "b@example.com");
 }
 
+TEST_F(Pop3Transcript, BeforeACheckTheListingsGoWithTheLogin) {
+  // A check's session asks STAT, UIDL and LIST in the login's flight; the walk then sends
+  // nothing but the header block of the unknown message.
+  std::string out;
+  CPop3Client pop(log);
+  pop.listAtLogin = true;
+  pop.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
+                std::deque<std::string>{"+OK\r\n", kPipelining, "+OK\r\n", "+OK\r\n", "+OK 2 30\r\n",
+                                        "+OK\r\n1 known\r\n2 new\r\n.\r\n", "+OK\r\n1 10\r\n2 20\r\n.\r\n",
+                                        "+OK\r\nSubject: new\r\n\r\n.\r\n"},
+                &out)),
+            "me", "pw");
+  EXPECT_EQ(out, "CAPA\r\nUSER me\r\nPASS pw\r\nSTAT\r\nUIDL\r\nLIST\r\n");
+  const std::unordered_set<std::string> known = {"known"};
+  pop.SetKnownIdentities(&known);
+  bool first = true;
+  CMessageSummary one, two, none;
+  ASSERT_TRUE(pop.GetNextSummary(first, one));
+  ASSERT_TRUE(pop.GetNextSummary(first, two));
+  EXPECT_FALSE(pop.GetNextSummary(first, none));
+  EXPECT_EQ(out, "CAPA\r\nUSER me\r\nPASS pw\r\nSTAT\r\nUIDL\r\nLIST\r\nTOP 2 0\r\n");
+  EXPECT_EQ(one.identity, "known");
+  EXPECT_EQ(two.identity, "new");
+  EXPECT_EQ(two.size, 20);
+  EXPECT_EQ(two.subject, "new");
+
+  // A refused login stays a login error, whether the server answers the listings or hangs up.
+  for (const auto& replies :
+       {std::deque<std::string>{"+OK\r\n", kPipelining, "+OK\r\n", "-ERR [AUTH] no\r\n", "-ERR\r\n",
+                                "-ERR\r\n", "-ERR\r\n"},
+        std::deque<std::string>{"+OK\r\n", kPipelining, "+OK\r\n", "-ERR [AUTH] no\r\n"}}) {
+    CPop3Client refused(log);
+    refused.listAtLogin = true;
+    try {
+      refused.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(replies, nullptr)),
+                    "me", "bad");
+      ADD_FAILURE() << "logged in";
+    } catch (const CMessageException& e) {
+      EXPECT_EQ(e.Message(), "POP3 Login Error");
+    }
+  }
+}
+
 }  // namespace tw
