@@ -199,6 +199,11 @@ TEST(IncrementalCheck, WalksLeaveTheSameListsAsReadingEveryHeader) {
     checkBoth("unchanged");
     EXPECT_EQ(incrementalAsks(), asksBefore);
     EXPECT_EQ(fullAsks(), 6);
+    // The account remembers that the server takes pipelined commands: "CAPA" is asked once.
+    // (Dovecot lists PIPELINING once in each answer to it.)
+    int capas = 0;
+    for (const auto& e : incremental.log.Entries()) capas += e.text == "PIPELINING";
+    EXPECT_EQ(capas, protocol.imap ? 0 : 1);
 
     // New mail: one header block for the one new message.
     clock.now += 60;

@@ -367,9 +367,13 @@ CMailSource* CServerAccount::Open(bool forCheck) {
   if (!m_client) return nullptr;
   m_client->logConversation = Context()->log.Troubleshooting();
   m_client->listAtLogin = forCheck;
+  m_client->serverPipelines = m_serverPipelines;
+  // A failed login forgets what the server was thought to take: the next one asks again.
+  m_serverPipelines = false;
   try {
     m_client->Login(mailServer, port, profile, password,
                     static_cast<std::int32_t>(Context()->settings.socketTimeout));
+    m_serverPipelines = m_client->serverPipelines;
     return m_client.get();
   } catch (const CSocketException& e) {
     LogError(e.Message());

@@ -230,6 +230,7 @@ class CServerAccount : public CMailAccount {
   CMailSource* Open(bool forCheck);
 
   bool m_networking = false;
+  bool m_serverPipelines = false;  // what the last login learnt; kept for this run only
   std::unique_ptr<CMailboxClient> m_client;
 };
 

@@ -41,6 +41,10 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
   // server takes several commands at once may then ask the walk's listings in the login's
   // flight, saving a round trip. Sessions for message actions leave it off.
   bool listAtLogin = false;
+  // Whether the server takes pipelined commands, as an earlier session of the same account
+  // learnt: set before Login to skip asking again; after Login it tells what this session
+  // knows.
+  bool serverPipelines = false;
   virtual void Login(const std::string& host, int port, const std::string& user, const std::string& password,
                      std::int32_t timeoutSeconds) = 0;
   virtual void Logout() = 0;

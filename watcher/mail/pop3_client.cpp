@@ -79,8 +79,9 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
     throw CMessageException(CMessageException::kPop3Login);
   }
   m_connection = std::move(connection);
-  m_capabilitiesKnown = false;
-  m_pipelining = false;
+  // An earlier session's answer to "CAPA" saves asking it again.
+  m_capabilitiesKnown = serverPipelines;
+  m_pipelining = serverPipelines;
   m_deleted = false;
   m_prefetched = false;
   ReadReplyLine();  // the greeting
@@ -280,6 +281,7 @@ bool CPop3Client::Pipelining() {
     if (Line() == ".") break;
     if (EqualsNoCase(Line(), "PIPELINING")) m_pipelining = true;
   }
+  serverPipelines = m_pipelining;
   return m_pipelining;
 }
 

@@ -316,6 +316,19 @@ TEST_F(Pop3Transcript, BeforeACheckTheListingsGoWithTheLogin) {
   EXPECT_EQ(two.identity, "new");
   EXPECT_EQ(two.size, 20);
   EXPECT_EQ(two.subject, "new");
+  EXPECT_TRUE(pop.serverPipelines);
+
+  // Told so by an earlier session, a client asks no "CAPA".
+  std::string again;
+  CPop3Client next(log);
+  next.listAtLogin = true;
+  next.serverPipelines = true;
+  next.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
+                 std::deque<std::string>{"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 0 0\r\n", "+OK\r\n.\r\n",
+                                         "+OK\r\n.\r\n"},
+                 &again)),
+             "me", "pw");
+  EXPECT_EQ(again, "USER me\r\nPASS pw\r\nSTAT\r\nUIDL\r\nLIST\r\n");
 
   // A refused login stays a login error, whether the server answers the listings or hangs up.
   for (const auto& replies :
