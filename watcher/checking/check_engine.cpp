@@ -47,8 +47,7 @@ class CComScope {
 // The known identities are the walk's only; whatever ends the walk takes them back.
 class CKnownIdentitiesScope {
  public:
-  CKnownIdentitiesScope(CMailSource& source, const std::unordered_set<std::string>* known)
-      : m_source(source) {
+  CKnownIdentitiesScope(CMailSource& source, const CIdentitySet* known) : m_source(source) {
     m_source.SetKnownIdentities(known);
   }
   ~CKnownIdentitiesScope() { m_source.SetKnownIdentities(nullptr); }
@@ -170,7 +169,7 @@ void CCheckEngine::Walk(CRun& run, CMailAccount& account, CMessageList& messages
   if (run.checkStamp.empty())
     run.checkStamp = FormatTime(m_services.clock.LocalTime(m_services.clock.Now()), kStampFormat);
   messages.PrepareForCheck(account.id);
-  std::unordered_set<std::string> known;
+  CIdentitySet known;
   if (m_incremental)
     for (std::size_t i = 0; i < messages.Count(); ++i)
       if (messages.At(i)->accountId == account.id) known.insert(messages.At(i)->identity);

@@ -8,12 +8,17 @@ namespace tw {
 
 namespace {
 
-std::string IndexKey(const std::string& accountId, const std::string& identity) {
-  // The length prefix keeps ("1", "23") and ("12", "3") apart whatever bytes the texts hold.
-  std::string key = std::to_string(accountId.size());
+// The length prefix keeps ("1", "23") and ("12", "3") apart whatever bytes the texts hold.
+void BuildIndexKey(std::string& key, const std::string& accountId, const std::string& identity) {
+  key = std::to_string(accountId.size());
   key += ':';
   key += accountId;
   key += identity;
+}
+
+std::string IndexKey(const std::string& accountId, const std::string& identity) {
+  std::string key;
+  BuildIndexKey(key, accountId, identity);
   return key;
 }
 
@@ -73,7 +78,9 @@ void CMessageList::RebuildIndex() const {
 
 CMessageSummary* CMessageList::Find(const std::string& accountId, const std::string& identity) const {
   if (m_indexStale) RebuildIndex();
-  const std::string key = IndexKey(accountId, identity);
+  // A check looks up every message on the server: the key is built in a buffer kept for it.
+  std::string& key = m_findKey;
+  BuildIndexKey(key, accountId, identity);
   auto it = m_index.find(key);
   if (it == m_index.end()) return nullptr;
   if (it->second->accountId == accountId && it->second->identity == identity) return it->second;

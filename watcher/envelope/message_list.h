@@ -99,6 +99,7 @@ class CMessageList {
   // but an append changed the order.
   mutable std::unordered_map<std::string, CMessageSummary*> m_index;
   mutable bool m_indexStale = false;
+  mutable std::string m_findKey;
 };
 
 }  // namespace tw

@@ -29,7 +29,7 @@ class CImap4Client : public CMailboxClient {
   bool GetMessageText(CMessageSummary& summary, bool markRead) override;
   bool DeleteMessage(const std::string& identity) override;
   bool IsUnread(const std::string& identity) override;
-  void SetKnownIdentities(const std::unordered_set<std::string>* known) override { m_known = known; }
+  void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
 
  private:
   // What one fetch of the whole mailbox tells of a message.
@@ -75,7 +75,7 @@ class CImap4Client : public CMailboxClient {
   std::string m_status;    // the last tagged line without its tag
   bool m_deleted = false;  // this session marked messages deleted, which CLOSE removes
 
-  const std::unordered_set<std::string>* m_known = nullptr;
+  const CIdentitySet* m_known = nullptr;
   bool m_listed = false;  // this walk reads from the listing below
   // The listing asked at login, for the session's first walk.
   bool m_prefetched = false;

@@ -270,7 +270,7 @@ TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
       "A0008 OK Fetch completed.\r\n", "* 1 FETCH (UID 10 FLAGS (\\Seen))\r\nA0009 OK Fetch completed.\r\n"};
   client.Login(Scripted(replies, &sent), "me", "pw");
   sent.clear();
-  const std::unordered_set<std::string> known = {"10", "21"};
+  const CIdentitySet known = {"10", "21"};
   client.SetKnownIdentities(&known);
   bool first = true;
   std::vector<std::unique_ptr<CMessageSummary>> walked;
@@ -328,7 +328,7 @@ TEST_F(Imap4Transcript, BeforeACheckTheListingGoesWithTheLogin) {
     imap.listAtLogin = true;
     imap.Login(Scripted(c.replies, &out), "me", "pw");
     EXPECT_EQ(imap.GetMessageCount(), c.count);
-    const std::unordered_set<std::string> known = {"5", "6"};
+    const CIdentitySet known = {"5", "6"};
     imap.SetKnownIdentities(&known);
     bool first = true;
     std::vector<std::string> identities;
@@ -358,7 +358,7 @@ TEST_F(Imap4Transcript, BeforeACheckTheListingGoesWithTheLogin) {
 TEST_F(Imap4Transcript, RefusedListingFallsBackToTheMessageByMessageWalk) {
   LoginWith({"A0003 BAD not now\r\n", "* 1 FETCH (RFC822.HEADER {13}\r\nSubject: a\r\n\r\n)\r\nA0004 OK\r\n",
              "* 1 FETCH (UID 7)\r\nA0005 OK\r\n", "* 1 FETCH (RFC822.SIZE 9)\r\nA0006 OK\r\n"});
-  const std::unordered_set<std::string> known;
+  const CIdentitySet known;
   client.SetKnownIdentities(&known);
   bool first = true;
   CMessageSummary s;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "protocol_client.h"
@@ -10,6 +11,9 @@
 namespace tw {
 
 class CMessageSummary;
+
+// Identities by view: the strings they look at belong to the caller and outlive their use.
+using CIdentitySet = std::unordered_set<std::string_view>;
 
 class CMailSource {
  public:
@@ -25,7 +29,7 @@ class CMailSource {
   // of one IsUnread answers false for: told the set, a source may leave the header fields of
   // both empty, and may answer IsUnread during the walk from what it listed at its start. The
   // set outlives the walk.
-  virtual void SetKnownIdentities(const std::unordered_set<std::string>* known) { (void)known; }
+  virtual void SetKnownIdentities(const CIdentitySet* known) { (void)known; }
   // Whether the message is to be treated as not yet read.
   virtual bool IsUnread(const std::string& identity) {
     (void)identity;

@@ -290,7 +290,9 @@ void CPop3Client::PrefetchHeaderBlocks() {
   std::vector<long> unknown;
   for (long n = 1; n <= m_count && m_sizes.count(n); ++n) {
     auto uid = m_uids.find(n);
-    if (!m_known->count(uid != m_uids.end() ? uid->second : std::to_string(n))) unknown.push_back(n);
+    const bool known =
+        uid != m_uids.end() ? m_known->count(uid->second) != 0 : m_known->count(std::to_string(n)) != 0;
+    if (!known) unknown.push_back(n);
   }
   if (unknown.size() < 2 || !m_pipelining) return;
   // Flights stay small enough that the server's replies fit the socket buffers while the

@@ -25,7 +25,7 @@ class CPop3Client : public CMailboxClient {
   bool GetNextSummary(bool& first, CMessageSummary& summary) override;
   bool GetMessageText(CMessageSummary& summary, bool flag) override;
   bool DeleteMessage(const std::string& identity) override;
-  void SetKnownIdentities(const std::unordered_set<std::string>* known) override { m_known = known; }
+  void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
 
  private:
   bool Positive() const;
@@ -47,7 +47,7 @@ class CPop3Client : public CMailboxClient {
 
   long m_count = 0;
   long m_current = 0;
-  const std::unordered_set<std::string>* m_known = nullptr;
+  const CIdentitySet* m_known = nullptr;
   bool m_listed = false;  // this walk reads from the listings below
   std::unordered_map<long, std::string> m_uids;
   std::unordered_map<long, std::int64_t> m_sizes;

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     client.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(chunks, &sent)),
                  "user", "password");
-    const std::unordered_set<std::string> known = {"1", "known"};
+    const CIdentitySet known = {"1", "known"};
     if (size % 2 == 1) client.SetKnownIdentities(&known);
     bool first = true;
     CMessageSummary last;

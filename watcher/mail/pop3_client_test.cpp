@@ -272,7 +272,7 @@ TEST_F(Pop3Transcript, KnownMessagesAreListedNotAsked) {
           "+OK\r\nSubject: b\r\nFrom: b@example.com\r\n\r\n.\r\n",
       },
       true);
-  const std::unordered_set<std::string> known = {"known"};
+  const CIdentitySet known = {"known"};
   client.SetKnownIdentities(&known);
   bool first = true;
   CMessageSummary one, two, three, none;
@@ -304,7 +304,7 @@ TEST_F(Pop3Transcript, BeforeACheckTheListingsGoWithTheLogin) {
                 &out)),
             "me", "pw");
   EXPECT_EQ(out, "CAPA\r\nUSER me\r\nPASS pw\r\nSTAT\r\nUIDL\r\nLIST\r\n");
-  const std::unordered_set<std::string> known = {"known"};
+  const CIdentitySet known = {"known"};
   pop.SetKnownIdentities(&known);
   bool first = true;
   CMessageSummary one, two, none;
