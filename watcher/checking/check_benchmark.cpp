@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
   CCheckEngine engine({accounts, log, clock, dialer, host, icons});
   bool firstCheck = true;
 
-  // The repeated check runs several times and reports its median: one run is at the mercy of
+  // The repeated check runs nine times and reports its median: one run is at the mercy of
   // the machine's other work.
   // TIDEWATCH_BENCH_REPEATS raises the count, for profiling the repeated check.
   const char* repeatsText = std::getenv("TIDEWATCH_BENCH_REPEATS");
-  const int kRepeats = repeatsText && std::atoi(repeatsText) > 0 ? std::atoi(repeatsText) : 5;
+  const int kRepeats = repeatsText && std::atoi(repeatsText) > 0 ? std::atoi(repeatsText) : 9;
   for (const char* scenario : {"first check", "repeated check", "one new message"}) {
     const bool repeated = std::string(scenario) == "repeated check";
     if (std::string(scenario) == "one new message") server->DeliverMessage(user, Message(count));
