@@ -131,9 +131,9 @@ void ParseHeaderLine(const std::string& line, CMessageSummary& summary) {
 bool HasSeenFlag(const std::string& line) {
   std::size_t flags = FindNoCase(line, "FLAGS (");
   if (flags == std::string::npos) return false;
-  std::size_t close = line.find(')', flags);
-  return FindNoCase(line.substr(flags, close == std::string::npos ? std::string::npos : close - flags),
-                    "\\Seen") != std::string::npos;
+  const std::size_t close = line.find(')', flags);
+  const std::size_t seen = FindNoCase(line, "\\Seen", flags);
+  return seen != std::string::npos && (close == std::string::npos || seen + 5 <= close);
 }
 
 void ParseHeaderText(const std::string& text, CMessageSummary& summary) {

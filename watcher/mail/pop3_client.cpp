@@ -169,14 +169,14 @@ bool CPop3Client::ReadUidlListing() {
   m_uids.clear();
   ReadReplyLine();
   if (!Positive()) return false;
+  std::string uid;
   for (;;) {
     ReadReplyLine();
     if (Line() == ".") break;
     const char* p = Line().c_str();
     long number = 0;
-    std::string uid;
     if (ReadLong(p, number) && ReadToken(p, uid) && !m_uids.count(number))
-      m_uids.emplace(number, CutBytes(uid, kIdentityCapacity));
+      m_uids.emplace(number, uid.size() > kIdentityCapacity ? CutBytes(uid, kIdentityCapacity) : uid);
   }
   return true;
 }

@@ -37,7 +37,10 @@ void CProtocolClient::SendCommands(const std::vector<std::string>& commands) {
 }
 
 const std::string& CProtocolClient::ReadReplyLine() {
-  m_line = Connection().ReadLine(CSocketConnection::kMaxLine);
+  // Read beside the last line and swapped in, so a failed read leaves Line() as it was and
+  // neither string is allocated anew.
+  Connection().ReadLine(m_nextLine, CSocketConnection::kMaxLine);
+  m_line.swap(m_nextLine);
   if (logConversation) m_log.AddInformation(m_line);
   return m_line;
 }

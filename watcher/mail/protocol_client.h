@@ -53,6 +53,7 @@ class CProtocolClient {
  private:
   CActivityLog& m_log;
   std::string m_line;
+  std::string m_nextLine;
   bool m_linePending = true;
   std::string m_logical;
 };

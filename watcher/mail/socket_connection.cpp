@@ -33,13 +33,23 @@ void CSocketConnection::Fill() {
 
 std::string CSocketConnection::ReadLine(std::size_t maxBytes) {
   std::string line;
+  ReadLine(line, maxBytes);
+  return line;
+}
+
+void CSocketConnection::ReadLine(std::string& line, std::size_t maxBytes) {
+  line.clear();
   while (line.size() < maxBytes) {
     Fill();
-    char c = m_buffer[m_begin++];
-    if (c == '\n') break;
-    if (c != '\r') line += c;
+    // The buffered bytes are taken in one pass up to the line feed or the size limit.
+    while (m_begin < m_end) {
+      const char c = m_buffer[m_begin++];
+      if (c == '\n') return;
+      if (c == '\r') continue;
+      line += c;
+      if (line.size() >= maxBytes) return;
+    }
   }
-  return line;
 }
 
 bool CSocketConnection::ReadUntilTerminator(std::string& text, std::size_t limit) {

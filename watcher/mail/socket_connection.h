@@ -24,6 +24,8 @@ class CSocketConnection {
   // One line without its line end: a line feed ends it, carriage returns are dropped
   // wherever they stand. At most maxBytes bytes are returned.
   std::string ReadLine(std::size_t maxBytes = kMaxLine);
+  // The same into line, whose storage is reused (long listings read many lines).
+  void ReadLine(std::string& line, std::size_t maxBytes);
   // The body of a multi-line reply up to the line "." (CR LF "." CR LF), which is consumed
   // and not kept, so the text ends with CR LF; dot-stuffing stays as sent. Returns false
   // when limit bytes were kept before the terminator came; the rest is then still unread.
