@@ -5,7 +5,7 @@
 namespace tw {
 
 namespace {
-constexpr std::size_t kBufferSize = 16384;
+constexpr std::size_t kBufferSize = 65536;
 // The last four bytes seen, as CR LF "." CR needs them to recognise the final LF.
 constexpr std::uint32_t kCrLfDotCr = ('\r' << 24) | ('\n' << 16) | ('.' << 8) | '\r';
 // A reply body starts at the beginning of a line.
