@@ -8,6 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <process.h>
@@ -73,6 +74,10 @@ std::optional<CDovecot> CDovecot::FromEnvironment() {
 }
 
 void CDovecot::ClearMailbox(const std::string& user) const {
+  // A client that hangs up without waiting for the answer to its last command (CLOSE, QUIT)
+  // leaves Dovecot finishing that session for a moment; wiping the mailbox under it would let
+  // it write its old state back. Real mailboxes are never wiped under a session.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const fs::path maildir = MaildirOf(*this, user);
   for (const auto& entry : fs::directory_iterator(maildir)) {
     const std::string name = entry.path().filename().string();

@@ -111,11 +111,7 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
       ReadReplyLine();
       loggedIn = userTaken && Positive();
       if (listAtLogin) {
-        const long count = ReadCount();
-        const bool uids = ReadUidlListing();
-        const bool sizes = ReadListListing();
-        m_prefetchedCount = count;
-        m_prefetchedListings = uids && sizes;
+        m_prefetchedListings = ReadCountAndListings(m_prefetchedCount);
         m_prefetched = loggedIn;
       }
     } catch (const CSocketException&) {
@@ -165,6 +161,14 @@ long CPop3Client::ReadCount() {
   return ReadLong(p, count) ? count : 0;
 }
 
+bool CPop3Client::ReadCountAndListings(long& count) {
+  // Every reply is read, whatever the count, so the connection is ready for the next command.
+  count = ReadCount();
+  const bool uids = ReadUidlListing();
+  const bool sizes = ReadListListing();
+  return uids && sizes;
+}
+
 bool CPop3Client::ReadUidlListing() {
   m_uids.clear();
   ReadReplyLine();
@@ -209,12 +213,9 @@ bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
       m_count = m_prefetchedCount;
       m_listed = m_count > 0 && m_prefetchedListings;
     } else if (m_known && m_pipelining) {
-      // One flight for the count and both listings; every reply is read, whatever the count.
       SendCommands({"STAT", "UIDL", "LIST"});
-      m_count = ReadCount();
-      const bool uids = ReadUidlListing();
-      const bool sizes = ReadListListing();
-      m_listed = m_count > 0 && uids && sizes;
+      const bool listings = ReadCountAndListings(m_count);
+      m_listed = m_count > 0 && listings;
     } else {
       m_count = GetMessageCount();
       m_listed = false;

@@ -38,6 +38,9 @@ class CPop3Client : public CMailboxClient {
   // server refuses it, and the walk then asks message by message.
   bool ReadUidlListing();
   bool ReadListListing();
+  // The replies to STAT, UIDL and LIST sent in one flight: the count, and whether both listings
+  // were given.
+  bool ReadCountAndListings(long& count);
   bool ReadHeaderBlock(long number, CMessageSummary& summary);
   // Whether the server takes pipelined commands ("CAPA"), asked once per session at login.
   bool Pipelining();
