@@ -20,6 +20,9 @@ class CByteStream {
   virtual std::size_t Receive(char* buffer, std::size_t size) = 0;
   // Some of the bytes, at least one; failures throw CSocketException of kind write.
   virtual std::size_t Send(const char* data, std::size_t length) = 0;
+  // How long a Receive may wait, in milliseconds (0: for ever); streams without a clock of
+  // their own ignore it.
+  virtual void SetReceiveTimeout(std::uint32_t ms) { (void)ms; }
 };
 
 // The receive time-out in milliseconds for a "SocketTimeout" in seconds: 0 (none) for 0 or

@@ -27,6 +27,12 @@ class CPosixStream : public CByteStream {
       throw CSocketException(CSocketException::kRead, FormatText("Socket Read Error %d.", errno));
     }
   }
+  void SetReceiveTimeout(std::uint32_t ms) override {
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
   std::size_t Send(const char* data, std::size_t length) override {
     for (;;) {
       ssize_t n = send(m_fd, data, length, MSG_NOSIGNAL);

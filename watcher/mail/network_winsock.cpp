@@ -19,6 +19,10 @@ class CWinsockStream : public CByteStream {
       throw CSocketException(CSocketException::kRead, FormatText("Socket Read Error %d.", WSAGetLastError()));
     return static_cast<std::size_t>(n);
   }
+  void SetReceiveTimeout(std::uint32_t ms) override {
+    DWORD value = ms;
+    setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&value), sizeof value);
+  }
   std::size_t Send(const char* data, std::size_t length) override {
     int n = send(m_socket, data, static_cast<int>(length > 0x7FFFFFFF ? 0x7FFFFFFF : length), 0);
     if (n == SOCKET_ERROR || n == 0)

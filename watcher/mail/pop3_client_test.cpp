@@ -203,8 +203,8 @@ TEST_F(Pop3Transcript, TextByIdentityTakesTheLastMatchAndKeepsTheConnectionClean
   ASSERT_TRUE(client.GetMessageText(s, false));
   EXPECT_TRUE(client.DeleteMessage("ABC"));
   EXPECT_EQ(sent, "UIDL\r\nRETR 2\r\nUIDL\r\nDELE 1\r\n");
-  EXPECT_EQ(s.text.Text().value_or(""), "Subject: x\r\n\r\nbody line\r\n..dot\r\n");
-  EXPECT_EQ(s.text.GetBody().value_or(""), "body line\r\n..dot\r\n");
+  EXPECT_EQ(s.text.Text().value_or(""), "Subject: x\r\n\r\nbody line\r\n.dot\r\n");
+  EXPECT_EQ(s.text.GetBody().value_or(""), "body line\r\n.dot\r\n");
 }
 
 TEST_F(Pop3Transcript, TextLongerThanListedIsCutAndTheRestReadAway) {

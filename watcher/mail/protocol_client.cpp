@@ -11,6 +11,7 @@ constexpr std::size_t kMaxLogicalLine = 65536;
 
 CSocketConnection& CProtocolClient::Connection() {
   if (!m_connection) throw CSocketException(CSocketException::kGeneral, "Not connected to the mail server.");
+  if (m_connection->Deadline() != m_deadline) m_connection->SetDeadline(m_deadline);
   return *m_connection;
 }
 

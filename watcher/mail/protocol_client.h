@@ -26,6 +26,9 @@ class CProtocolClient {
   const CSocketConnection* CurrentConnection() const { return m_connection.get(); }
   // Tests and other transports hand over an open connection instead of connecting.
   void Attach(std::unique_ptr<CSocketConnection> connection) { m_connection = std::move(connection); }
+  // Every read of this client fails after that moment (empty: no deadline), whatever the
+  // server does; kept until changed, for this connection and the next.
+  void SetDeadline(CDeadline deadline) { m_deadline = deadline; }
 
  protected:
   // Sends command and CR LF. A command holding a line break is refused before anything
@@ -52,6 +55,7 @@ class CProtocolClient {
 
  private:
   CActivityLog& m_log;
+  CDeadline m_deadline;
   std::string m_line;
   std::string m_nextLine;
   bool m_linePending = true;

@@ -2,8 +2,14 @@
 // receive; what the client sends is recorded. After the script the peer has closed.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "mail_exceptions.h"
 #include "network.h"
@@ -16,6 +22,7 @@ class CScriptedStream : public CByteStream {
       : m_chunks(std::move(chunks)), m_sent(sent) {}
   std::size_t Receive(char* buffer, std::size_t size) override {
     ++receives;
+    sentAtReceive.push_back(m_sent ? m_sent->size() : 0);
     if (m_chunks.empty()) return 0;
     std::string& chunk = m_chunks.front();
     if (chunk == kFail) throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
@@ -32,10 +39,46 @@ class CScriptedStream : public CByteStream {
   // A chunk that makes its receive fail, as a time-out does.
   static constexpr const char* kFail = "\x01<fail>";
   int receives = 0;
+  // How much the client had sent when each receive was made: a test can tell what went out
+  // before a reply arrived (a server that drops input sent across its login, say).
+  std::vector<std::size_t> sentAtReceive;
 
  private:
   std::deque<std::string> m_chunks;
   std::string* m_sent;
+};
+
+// A server side made on demand, for replies too long or too slow to script: next appends the
+// following bytes and returns false when the peer closes. Each receive may wait first.
+class CGeneratedStream : public CByteStream {
+ public:
+  using Next = std::function<bool(std::string& out)>;
+  explicit CGeneratedStream(Next next, std::string* sent = nullptr,
+                            std::chrono::milliseconds pause = std::chrono::milliseconds(0))
+      : m_next(std::move(next)), m_sent(sent), m_pause(pause) {}
+  std::size_t Receive(char* buffer, std::size_t size) override {
+    if (m_pause.count() > 0) std::this_thread::sleep_for(m_pause);
+    while (m_pending.size() - m_offset == 0) {
+      m_pending.clear();
+      m_offset = 0;
+      if (!m_next(m_pending) && m_pending.empty()) return 0;
+    }
+    std::size_t n = std::min(size, m_pending.size() - m_offset);
+    m_pending.copy(buffer, n, m_offset);
+    m_offset += n;
+    return n;
+  }
+  std::size_t Send(const char* data, std::size_t length) override {
+    if (m_sent) m_sent->append(data, length);
+    return length;
+  }
+
+ private:
+  Next m_next;
+  std::string* m_sent;
+  std::chrono::milliseconds m_pause;
+  std::string m_pending;
+  std::size_t m_offset = 0;
 };
 
 }  // namespace tw

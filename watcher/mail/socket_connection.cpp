@@ -1,29 +1,61 @@
 #include "socket_connection.h"
 
+#include <cstring>
+
 #include "mail_exceptions.h"
 
 namespace tw {
 
 namespace {
 constexpr std::size_t kBufferSize = 65536;
-// The last four bytes seen, as CR LF "." CR needs them to recognise the final LF.
-constexpr std::uint32_t kCrLfDotCr = ('\r' << 24) | ('\n' << 16) | ('.' << 8) | '\r';
-// A reply body starts at the beginning of a line.
-constexpr std::uint32_t kLineStart = ('\r' << 8) | '\n';
+
+[[noreturn]] void ThrowDeadlinePassed() {
+  throw CSocketException(
+      CSocketException::kRead,
+      "Socket Read Error - The mail server did not finish within the time a check may take.");
+}
 }  // namespace
 
-CSocketConnection::CSocketConnection(std::unique_ptr<CByteStream> stream)
-    : m_stream(std::move(stream)), m_buffer(kBufferSize) {}
+CSocketConnection::CSocketConnection(std::unique_ptr<CByteStream> stream, std::uint32_t receiveTimeoutMs)
+    : m_stream(std::move(stream)),
+      m_buffer(kBufferSize),
+      m_receiveTimeoutMs(receiveTimeoutMs),
+      m_appliedTimeoutMs(receiveTimeoutMs) {}
 
 std::unique_ptr<CSocketConnection> CSocketConnection::Connect(const std::string& host, int port,
                                                               std::int32_t timeoutSeconds) {
-  return std::make_unique<CSocketConnection>(ConnectTcp(host, port, timeoutSeconds));
+  return std::make_unique<CSocketConnection>(ConnectTcp(host, port, timeoutSeconds),
+                                             ReceiveTimeoutMs(timeoutSeconds));
+}
+
+void CSocketConnection::SetDeadline(CDeadline deadline) {
+  m_deadline = deadline;
 }
 
 void CSocketConnection::Fill() {
   if (m_begin < m_end) return;
+  if (m_deadline) {
+    using namespace std::chrono;
+    const auto now = steady_clock::now();
+    if (now >= *m_deadline) ThrowDeadlinePassed();
+    // A receive waits no longer than the time left, so a server that sends nothing cannot
+    // hold the check past its deadline either.
+    const auto left = duration_cast<milliseconds>(*m_deadline - now).count() + 1;
+    std::uint32_t wait = m_receiveTimeoutMs;
+    if (wait == 0 || static_cast<std::uint64_t>(left) < wait) wait = static_cast<std::uint32_t>(left);
+    if (wait != m_appliedTimeoutMs) {
+      m_stream->SetReceiveTimeout(wait);
+      m_appliedTimeoutMs = wait;
+    }
+  }
   ++m_receiveCalls;
-  std::size_t n = m_stream->Receive(m_buffer.data(), m_buffer.size());
+  std::size_t n = 0;
+  try {
+    n = m_stream->Receive(m_buffer.data(), m_buffer.size());
+  } catch (const CSocketException&) {
+    if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) ThrowDeadlinePassed();
+    throw;
+  }
   if (n == 0)
     throw CSocketException(CSocketException::kRead, "Socket Read Error - Connection has been shut down.");
   m_bytesReceived += n;
@@ -39,33 +71,58 @@ std::string CSocketConnection::ReadLine(std::size_t maxBytes) {
 
 void CSocketConnection::ReadLine(std::string& line, std::size_t maxBytes) {
   line.clear();
-  while (line.size() < maxBytes) {
+  for (;;) {
     Fill();
-    // The buffered bytes are taken in one pass up to the line feed or the size limit.
-    while (m_begin < m_end) {
-      const char c = m_buffer[m_begin++];
-      if (c == '\n') return;
-      if (c == '\r') continue;
-      line += c;
-      if (line.size() >= maxBytes) return;
-    }
+    // The buffered bytes are taken in one pass up to the line feed.
+    const char* begin = m_buffer.data() + m_begin;
+    const char* end = m_buffer.data() + m_end;
+    const char* lf =
+        static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+    const char* stop = lf ? lf : end;
+    for (const char* p = begin; p < stop; ++p)
+      if (*p != '\r') line += *p;
+    m_begin = static_cast<std::size_t>((lf ? lf + 1 : end) - m_buffer.data());
+    if (line.size() > maxBytes)
+      throw CSocketException(CSocketException::kGeneral,
+                             FormatText("The mail server sent a line longer than %lu bytes.",
+                                        static_cast<unsigned long>(maxBytes)));
+    if (lf) return;
   }
+}
+
+bool CSocketConnection::BodyByte(char c, std::string* text) {
+  switch (m_body) {
+    case BodyState::LineStart:
+      if (c == '.') {
+        m_body = BodyState::Dot;
+        return true;
+      }
+      break;
+    case BodyState::Dot:
+      if (c == '\n') return false;
+      if (c == '\r') {
+        m_body = BodyState::DotCr;
+        return true;
+      }
+      // The leading dot was stuffing: it goes, the rest of the line stays.
+      break;
+    case BodyState::DotCr:
+      if (c == '\n') return false;
+      if (text) *text += '\r';
+      break;
+    case BodyState::Mid: break;
+  }
+  if (text) *text += c;
+  m_body = c == '\n' ? BodyState::LineStart : BodyState::Mid;
+  return true;
 }
 
 bool CSocketConnection::ReadUntilTerminator(std::string& text, std::size_t limit) {
   text.clear();
-  m_tail = kLineStart;
+  m_body = BodyState::LineStart;
   while (text.size() < limit) {
     Fill();
-    char c = m_buffer[m_begin++];
-    if (m_tail == kCrLfDotCr && c == '\n') {
-      // The "." and CR of the terminator were kept as ordinary bytes; the text ends with
-      // the CR LF before them.
-      text.resize(text.size() >= 2 ? text.size() - 2 : 0);
-      return true;
-    }
-    text += c;
-    m_tail = (m_tail << 8) | static_cast<unsigned char>(c);
+    if (!BodyByte(m_buffer[m_begin++], &text)) return true;
   }
   return false;
 }
@@ -73,9 +130,7 @@ bool CSocketConnection::ReadUntilTerminator(std::string& text, std::size_t limit
 void CSocketConnection::DiscardUntilTerminator() {
   for (;;) {
     Fill();
-    char c = m_buffer[m_begin++];
-    if (m_tail == kCrLfDotCr && c == '\n') return;
-    m_tail = (m_tail << 8) | static_cast<unsigned char>(c);
+    if (!BodyByte(m_buffer[m_begin++], nullptr)) return;
   }
 }
 

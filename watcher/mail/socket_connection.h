@@ -2,9 +2,11 @@
 // buffer, and writing. Every failure is a CSocketException.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,23 +14,33 @@
 
 namespace tw {
 
+using CDeadline = std::optional<std::chrono::steady_clock::time_point>;
+
 class CSocketConnection {
  public:
-  // The longest line ReadLine returns; the rest comes with the next call.
-  static constexpr std::size_t kMaxLine = 512;
+  // The longest line ReadLine takes. Lines are always read whole, so a piece of a line never
+  // passes for a line of its own; a longer line is a broken or hostile reply and ends the
+  // session (CSocketException of kind general).
+  static constexpr std::size_t kMaxLine = std::size_t{1} << 20;
 
-  explicit CSocketConnection(std::unique_ptr<CByteStream> stream);
+  explicit CSocketConnection(std::unique_ptr<CByteStream> stream, std::uint32_t receiveTimeoutMs = 0);
   static std::unique_ptr<CSocketConnection> Connect(const std::string& host, int port,
                                                     std::int32_t timeoutSeconds);
 
+  // After this moment every read fails with a clear text, whatever the server sends (one
+  // byte at a time, or without end); no deadline when empty.
+  void SetDeadline(CDeadline deadline);
+  const CDeadline& Deadline() const { return m_deadline; }
+
   // One line without its line end: a line feed ends it, carriage returns are dropped
-  // wherever they stand. At most maxBytes bytes are returned.
+  // wherever they stand. A line of more than maxBytes bytes throws.
   std::string ReadLine(std::size_t maxBytes = kMaxLine);
   // The same into line, whose storage is reused (long listings read many lines).
   void ReadLine(std::string& line, std::size_t maxBytes);
-  // The body of a multi-line reply up to the line "." (CR LF "." CR LF), which is consumed
-  // and not kept, so the text ends with CR LF; dot-stuffing stays as sent. Returns false
-  // when limit bytes were kept before the terminator came; the rest is then still unread.
+  // The body of a multi-line reply up to the line "." (ended by CR LF or a bare LF), which
+  // is consumed and not kept, so the text ends with the last line's end. One leading "."
+  // of every other line is removed (dot-stuffing). Returns false when limit bytes were kept
+  // before the terminator came; the rest is then still unread.
   bool ReadUntilTerminator(std::string& text, std::size_t limit);
   // Reads and drops the rest of a multi-line reply, up to and including its terminator.
   void DiscardUntilTerminator();
@@ -43,15 +55,24 @@ class CSocketConnection {
   std::uint64_t BytesReceived() const { return m_bytesReceived; }
 
  private:
-  // Refills the buffer when it is empty; throws when the peer has closed.
+  // Refills the buffer when it is empty; throws when the peer has closed or the deadline
+  // has passed.
   void Fill();
+  // One byte of a multi-line body through the terminator and dot-stuffing rules: false when
+  // it completed the terminator; otherwise the bytes it stands for are appended to text.
+  bool BodyByte(char c, std::string* text);
 
   std::unique_ptr<CByteStream> m_stream;
   std::vector<char> m_buffer;
   std::size_t m_begin = 0;
   std::size_t m_end = 0;
-  // The last bytes of the current multi-line reply, to find a terminator split over receives.
-  std::uint32_t m_tail = 0;
+  // Where the current multi-line reply stands, so that a terminator split over receives is
+  // still found.
+  enum class BodyState { LineStart, Dot, DotCr, Mid };
+  BodyState m_body = BodyState::LineStart;
+  std::uint32_t m_receiveTimeoutMs;  // the stream's own receive time-out; 0 for none
+  std::uint32_t m_appliedTimeoutMs;  // what the stream has now
+  CDeadline m_deadline;
   std::uint64_t m_receiveCalls = 0;
   std::uint64_t m_bytesReceived = 0;
 };

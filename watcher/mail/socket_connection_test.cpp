@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "activity_log.h"
 #include "fake_clock.h"
 #include "global_settings.h"
@@ -22,8 +24,7 @@ TEST(SocketConnection, ReadLineCases) {
   EXPECT_EQ(c.ReadLine(), "+OK ready");
   EXPECT_EQ(c.ReadLine(), "bare");
   EXPECT_EQ(c.ReadLine(), "middle");  // a carriage return anywhere is dropped
-  EXPECT_EQ(c.ReadLine(), long512);   // exactly 512 characters...
-  EXPECT_EQ(c.ReadLine(), "");        // ...and the empty rest of that line
+  EXPECT_EQ(c.ReadLine(), long512);   // exactly 512 characters, and no empty rest
   EXPECT_EQ(c.ReadLine(), "split line");
   try {
     c.ReadLine();
@@ -34,10 +35,43 @@ TEST(SocketConnection, ReadLineCases) {
   }
 }
 
-TEST(SocketConnection, LongLineContinuesOnTheNextCall) {
-  auto c = Scripted({std::string(513, 'a') + "b\r\n"});
-  EXPECT_EQ(c.ReadLine(), std::string(512, 'a'));
-  EXPECT_EQ(c.ReadLine(), "ab");
+TEST(SocketConnection, LinesAreReadWholeAndAnOverlongOneEndsTheSession) {
+  // A 513-byte line ending in "." is one line: its last piece never passes for a line.
+  auto c = Scripted(
+      {std::string(512, 'a') + ".\r\n", "next\r\n", std::string(40, 'x'), std::string(40, 'x') + "\r\n"});
+  EXPECT_EQ(c.ReadLine(), std::string(512, 'a') + ".");
+  EXPECT_EQ(c.ReadLine(), "next");
+  try {
+    c.ReadLine(64);
+    FAIL() << "no exception";
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Message(), "The mail server sent a line longer than 64 bytes.");
+  }
+}
+
+TEST(SocketConnection, DeadlineEndsReadsWhateverTheServerSends) {
+  // A server that keeps sending (here: a line every receive) is stopped by the deadline too.
+  class CEndless : public CByteStream {
+   public:
+    std::size_t Receive(char* buffer, std::size_t size) override {
+      const std::string line = "* 1 EXISTS\r\n";
+      std::size_t n = std::min(size, line.size());
+      line.copy(buffer, n);
+      return n;
+    }
+    std::size_t Send(const char*, std::size_t length) override { return length; }
+  };
+  CSocketConnection c(std::make_unique<CEndless>());
+  c.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  try {
+    for (;;) c.ReadLine();
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Message(),
+              "Socket Read Error - The mail server did not finish within the time a check may take.");
+  }
+  auto late = Scripted({"+OK\r\n"});
+  late.SetDeadline(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+  EXPECT_THROW(late.ReadLine(), CSocketException);
 }
 
 TEST(SocketConnection, CloseInMidLine) {
@@ -65,8 +99,11 @@ TEST(SocketConnection, TerminatorCases) {
       {{"a\r\nb\r\n.\r", "\nNEXT\r\n"}, "a\r\nb\r\n", "NEXT"},    // split before the LF
       {{"a\r\n", ".", "\r", "\n", "NEXT\r\n"}, "a\r\n", "NEXT"},  // split everywhere
       {{".\r\nNEXT\r\n"}, "", "NEXT"},                            // an empty body
-      {{"..stuffed\r\n.\r\nNEXT\r\n"}, "..stuffed\r\n", "NEXT"},  // dot-stuffing stays
-      {{"a.\r\n.x\r\n.\r\nNEXT\r\n"}, "a.\r\n.x\r\n", "NEXT"},    // dots that end nothing
+      {{"..stuffed\r\n.\r\nNEXT\r\n"}, ".stuffed\r\n", "NEXT"},   // one stuffed dot goes
+      {{"..\r\n...\r\n.\r\nNEXT\r\n"}, ".\r\n..\r\n", "NEXT"},    // lines of dots
+      {{"a.\r\n.x\r\n.\r\nNEXT\r\n"}, "a.\r\nx\r\n", "NEXT"},     // dots that end nothing
+      {{"a\nb\n.\nNEXT\n"}, "a\nb\n", "NEXT"},                    // bare line feeds
+      {{"a\n.", "\n", "NEXT\r\n"}, "a\n", "NEXT"},                // split bare terminator
   };
   for (auto& c : cases) {
     auto conn = Scripted(c.chunks);
