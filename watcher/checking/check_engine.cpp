@@ -217,6 +217,52 @@ void CCheckEngine::Walk(CRun& run, CMailAccount& account, CMessageList& messages
   }
 }
 
+void CCheckEngine::CheckAccount(CRun& run, CMailAccount& account, CMessageList& messages) {
+  const bool normal = run.mode == CheckMode::Normal;
+  try {
+    run.lastOpened = &account;
+    CMailSource* source = account.OpenMailSource(run.owner, !normal);
+    if (!source) {
+      run.result = false;
+      m_services.host.UpdateIcons(account.id);
+      return;
+    }
+    int newCount = 0;
+    Walk(run, account, messages, *source, newCount);
+    CAccountMessageCounts counts =
+        messages.CountForAccount(account.id, CAccountListFacts(m_services.allAccounts));
+    if (normal)
+      m_services.log.AddInformation(
+          FormatText("New mail count now %d.", counts.newCount + counts.notifiedCount));
+    m_services.host.UpdateIcons(account.id);
+    account.EndCheck();
+    if (normal && run.holding && run.dialled && !run.stayChosen) StayConnectedStep(run, account, newCount);
+  } catch (const CSocketException& e) {
+    FailAccount(run, account, messages, e.Message());
+  } catch (const CMessageException& e) {
+    FailAccount(run, account, messages, e.Message());
+  } catch (const std::bad_alloc&) {
+    FailAccount(run, account, messages, "Out of memory while checking " + account.name + ".");
+  } catch (...) {
+    messages.RestoreUnconfirmed(account.id);
+    account.CloseMailSource();
+    throw;
+  }
+}
+
+void CCheckEngine::FailAccount(CRun& run, CMailAccount& account, CMessageList& messages,
+                               const std::string& reason) {
+  // What the walk did not reach is unknown, not gone: the notification pass must neither drop
+  // it nor announce it again at the next check.
+  messages.RestoreUnconfirmed(account.id);
+  account.EndCheck();
+  // A session that failed once is not trusted with the next check: that one logs in afresh.
+  account.CloseMailSource();
+  m_services.log.AddError(reason);
+  run.result = false;
+  m_services.host.UpdateIcons(account.id);
+}
+
 void CCheckEngine::StayConnectedStep(CRun& run, CMailAccount& account, int newCount) {
   const CDialupSettings& dialup = account.dialup;
   if (m_services.host.ShowEnvelopeOnNewMail() && newCount > 0) m_services.host.OpenEnvelopeWindow();
@@ -248,12 +294,21 @@ bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages,
     CComScope com(host);
     m_services.dialer.Reset();
 
+    // A second walk of an account in the same check would find its new messages again and
+    // take them for notified before the notification pass saw them.
+    std::unordered_set<const CMailAccount*> taken;
     for (std::size_t i = 0; i < accounts.Count(); ++i) {
       CMailAccount* account = accounts.At(i);
-      if (!account) continue;
+      if (!account || !taken.insert(account).second) continue;
       host.ShowChecking(account->id);
       if (normal) {
         log.AddInformation("Checking for mail on " + account->name);
+        if (const int delay = account->LoginDelayInForce()) {
+          log.AddInformation(FormatText("No check of %s: the server allows one login every %d seconds.",
+                                        account->name.c_str(), delay));
+          host.UpdateIcons(account->id);
+          continue;
+        }
         Decision decision = DecideConnection(run, *account);
         if (decision != Decision::Check) {
           if (decision == Decision::Fail) run.result = false;
@@ -261,33 +316,7 @@ bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages,
           continue;
         }
       }
-      CMailSource* source = account->OpenMailSource(owner, !normal);
-      run.lastOpened = account;
-      if (!source) {
-        run.result = false;
-        host.UpdateIcons(account->id);
-        continue;
-      }
-      try {
-        int newCount = 0;
-        Walk(run, *account, messages, *source, newCount);
-        CAccountMessageCounts counts =
-            messages.CountForAccount(account->id, CAccountListFacts(m_services.allAccounts));
-        if (normal)
-          log.AddInformation(FormatText("New mail count now %d.", counts.newCount + counts.notifiedCount));
-        host.UpdateIcons(account->id);
-        account->EndCheck();
-        if (normal && run.holding && run.dialled && !run.stayChosen)
-          StayConnectedStep(run, *account, newCount);
-      } catch (const CSocketException& e) {
-        account->EndCheck();
-        log.AddInformation(e.Message());
-        run.result = false;
-      } catch (const CMessageException& e) {
-        account->EndCheck();
-        log.AddInformation(e.Message());
-        run.result = false;
-      }
+      CheckAccount(run, *account, messages);
     }
 
     if (!normal && run.anyNew) log.AddInformation("Local MAPI check found new mail");

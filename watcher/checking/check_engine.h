@@ -108,8 +108,8 @@ class CCheckEngine {
  public:
   explicit CCheckEngine(CCheckServices services) : m_services(services) {}
 
-  // Returns true when no account's check failed. accounts is reordered by dial-up entry.
-  // firstCheck is cleared.
+  // Returns true when no account's check failed. accounts is reordered by dial-up entry; an
+  // account it names twice is checked once. firstCheck is cleared.
   bool CheckAccounts(CAccountList& accounts, CMessageList& messages, bool& firstCheck, PromptOwner owner,
                      CheckMode mode);
 
@@ -124,6 +124,8 @@ class CCheckEngine {
   struct CRun;
   enum class Decision { Check, Skip, Fail };
   Decision DecideConnection(CRun& run, CMailAccount& account);
+  void CheckAccount(CRun& run, CMailAccount& account, CMessageList& messages);
+  void FailAccount(CRun& run, CMailAccount& account, CMessageList& messages, const std::string& reason);
   void Walk(CRun& run, CMailAccount& account, CMessageList& messages, CMailSource& source, int& newCount);
   void StayConnectedStep(CRun& run, CMailAccount& account, int newCount);
 

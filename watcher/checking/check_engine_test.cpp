@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "activity_log.h"
+#include "desktop.h"
 #include "fake_clock.h"
 #include "global_settings.h"
 #include "mail_account.h"
@@ -24,15 +25,24 @@ struct CScriptedMessage {
   bool unread = true;
 };
 
+enum class Failure { ReadError, Refusal, OutOfMemory, OutOfMemoryInText };
+
 class CScriptedSource : public CMailSource {
  public:
   std::vector<CScriptedMessage> messages;
-  int throwAfter = -1;  // a read error after that many messages
+  int throwAfter = -1;  // a failure after that many messages
+  Failure failure = Failure::ReadError;
   bool GetNextSummary(bool& first, CMessageSummary& summary) override {
     if (first) m_next = 0;
     first = false;
-    if (throwAfter >= 0 && static_cast<int>(m_next) == throwAfter)
-      throw CSocketException(CSocketException::kRead, "Connection reset while reading");
+    if (throwAfter >= 0 && static_cast<int>(m_next) == throwAfter) switch (failure) {
+        case Failure::ReadError:
+          throw CSocketException(CSocketException::kRead, "Connection reset while reading");
+        case Failure::Refusal:
+          throw CMessageException(CMessageException::kImap4General, "NO Mailbox is locked");
+        case Failure::OutOfMemory: throw std::bad_alloc();
+        case Failure::OutOfMemoryInText: break;
+      }
     if (m_next >= messages.size()) return false;
     summary.ClearHeaderFields();
     summary.identity = messages[m_next].identity;
@@ -41,7 +51,13 @@ class CScriptedSource : public CMailSource {
     ++m_next;
     return true;
   }
-  bool GetMessageText(CMessageSummary&, bool) override { return false; }
+  bool GetMessageText(CMessageSummary& summary, bool) override {
+    if (failure == Failure::OutOfMemoryInText && throwAfter >= 0 &&
+        static_cast<std::size_t>(throwAfter) < messages.size() &&
+        summary.identity == messages[throwAfter].identity)
+      throw std::bad_alloc();
+    return false;
+  }
   bool DeleteMessage(const std::string&) override { return false; }
   bool IsUnread(const std::string& identity) override {
     for (const auto& m : messages)
@@ -59,17 +75,20 @@ class CScriptedAccount : public CMailAccount {
  public:
   CScriptedSource source;
   bool openFails = false;
+  bool openRunsOutOfMemory = false;
   int ended = 0;
+  int closed = 0;
   CActivityLog* log = nullptr;
   std::int32_t Kind() const override { return kMailSystemImap4; }
   bool ValidateMailbox(CAccountValidation&) const override { return true; }
   CMailSource* OpenMailSource(PromptOwner, bool) override {
+    if (openRunsOutOfMemory) throw std::bad_alloc();
     if (!openFails) return &source;
     if (log) log->AddError("Unable to connect to server " + name);
     return nullptr;
   }
   void EndCheck() override { ++ended; }
-  void CloseMailSource() override {}
+  void CloseMailSource() override { ++closed; }
   std::unique_ptr<CMailAccount> Clone() const override { return nullptr; }
 };
 
@@ -80,6 +99,8 @@ class CRecordingCheckHost : public CCheckHost {
   CIconList* icons = nullptr;
   bool notify = false;  // run the plain notification pass
   bool showEnvelope = false;
+  bool needsText = false;
+  int newAtNotify = 0;  // New messages the last notification pass was given
   void InitializeCom() override { events.push_back("com on"); }
   void UninitializeCom() override { events.push_back("com off"); }
   void RememberSelection() override { events.push_back("remember selection"); }
@@ -89,6 +110,7 @@ class CRecordingCheckHost : public CCheckHost {
   void UpdateIcons(const std::string& id) override { events.push_back("update " + id); }
   void UpdateAllIcons() override { events.push_back("update all"); }
   bool ShowEnvelopeOnNewMail() override { return showEnvelope; }
+  bool NeedsMessageText() override { return needsText; }
   bool PlayStayConnectedSound() override {
     events.push_back("stay sound");
     return true;
@@ -96,6 +118,9 @@ class CRecordingCheckHost : public CCheckHost {
   void ResetRepeatCounters() override { events.push_back("reset repeat"); }
   void NotifyNewMessages(CAccountList&, CMessageList& list) override {
     events.push_back("notify");
+    newAtNotify = 0;
+    for (std::size_t i = 0; i < list.Count(); ++i)
+      if (list.At(i)->state == MessageState::New) ++newAtNotify;
     if (notify) NotifyWithoutRules(list, *icons);
   }
   void StartRepeatTimer(const std::string& stamp) override { events.push_back("repeat from " + stamp); }
@@ -297,9 +322,79 @@ TEST_F(CheckEngine, ReadErrorEndsTheAccountButKeepsWhatWasFound) {
   EXPECT_EQ(b.ended, 1);
   EXPECT_EQ(StateOf("1", "a"), MessageState::New);
   EXPECT_EQ(StateOf("2", "c"), MessageState::New);
+  EXPECT_EQ(a.closed, 1);  // the next check logs in afresh
+  EXPECT_EQ(b.closed, 0);
   EXPECT_TRUE(Has(Lines(log), "Connection reset while reading"));
-  EXPECT_FALSE(log.ErrorFlag());  // written as information, yet the check is not complete
+  EXPECT_TRUE(log.ErrorFlag());
   EXPECT_FALSE(Has(Lines(log), "Check completed. Total New mail count now 2."));
+}
+
+TEST_F(CheckEngine, AFailedCheckLosesNothingAndAnnouncesNothingTwice) {
+  struct Case {
+    const char* name;
+    Failure failure;
+    bool atOpen;       // the failure comes before the mailbox is open
+    const char* line;  // the error line
+  } cases[] = {
+      {"read error", Failure::ReadError, false, "Connection reset while reading"},
+      {"refused listing", Failure::Refusal, false, "NO Mailbox is locked"},
+      {"out of memory in the walk", Failure::OutOfMemory, false, "Out of memory while checking Account 1."},
+      {"out of memory fetching a text", Failure::OutOfMemoryInText, false,
+       "Out of memory while checking Account 1."},
+      {"out of memory at login", Failure::OutOfMemory, true, "Out of memory while checking Account 1."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    accounts.Clear();
+    messages.DeleteAll();
+    log.Clear();
+    host.notify = true;
+    host.needsText = c.failure == Failure::OutOfMemoryInText;
+    CScriptedAccount& a = Add("1", {{"a", ""}, {"b", ""}, {"c", ""}});
+    CScriptedAccount& other = Add("2");
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(host.newAtNotify, 3);
+
+    // The next check fails after one new message: "d" is kept, "a" to "c" stay as they were.
+    a.source.messages.insert(a.source.messages.begin(), {{"d", ""}, {"f", ""}});
+    a.source.throwAfter = 1;
+    a.source.failure = c.failure;
+    a.openRunsOutOfMemory = c.atOpen;
+    other.source.messages = {{"e", ""}};
+    EXPECT_FALSE(Check());
+    std::vector<std::string> lines = Lines(log);
+    EXPECT_TRUE(Has(lines, c.line));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("Check completed.", 0) == 0; }),
+              1);  // the first check's only
+    EXPECT_TRUE(log.ErrorFlag());
+    EXPECT_EQ(a.closed, 1);
+    EXPECT_EQ(StateOf("2", "e"), MessageState::Notified);  // the other account goes on
+    for (const char* id : {"a", "b", "c"}) EXPECT_EQ(StateOf("1", id), MessageState::Notified) << id;
+    EXPECT_EQ(host.newAtNotify, c.atOpen ? 1 : 2);
+
+    // A clean check announces nothing again and runs no rule twice.
+    a.source.throwAfter = -1;
+    a.openRunsOutOfMemory = false;
+    host.events.clear();
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(host.newAtNotify, c.atOpen ? 2 : 1);  // "f" (and "d"), found for the first time
+    EXPECT_EQ(messages.Count(), 6u);
+    EXPECT_FALSE(log.ErrorFlag());
+  }
+}
+
+TEST_F(CheckEngine, AnAccountNamedTwiceIsWalkedOnce) {
+  CScriptedAccount& a = Add("1", {{"a", ""}, {"b", ""}, {"c", ""}});
+  host.notify = true;
+  CAccountList twice(false);
+  twice.AppendShared(&a);
+  twice.AppendShared(&a);
+  EXPECT_TRUE(engine.CheckAccounts(twice, messages, firstCheck, 0, CheckMode::Normal));
+  EXPECT_EQ(host.newAtNotify, 3);
+  EXPECT_EQ(a.ended, 1);
+  const std::vector<std::string> lines = Lines(log);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Checking for mail on Account 1"), 1);
 }
 
 TEST_F(CheckEngine, AccountsAreCheckedInOrderOfTheirDialupEntries) {
@@ -441,6 +536,112 @@ TEST_F(CheckEngine, StayConnectedStepOpensTheEnvelopeOnNewMailAndFollowsTheOptio
   EXPECT_TRUE(Check());
   EXPECT_FALSE(Has(host.events, "open envelope"));
   EXPECT_FALSE(Has(host.events, "stay sound"));
+}
+
+namespace {
+
+// A POP3 account whose client logs in without a server: each login is counted, and the
+// server's LOGIN-DELAY is whatever the test says.
+class CCountingLoginAccount : public CPop3Account {
+ public:
+  int logins = 0;
+  int loginDelay = 0;
+  bool loginRunsOutOfMemory = false;
+
+ protected:
+  class CClient : public CMailboxClient {
+   public:
+    CClient(CActivityLog& log, CCountingLoginAccount& account) : CMailboxClient(log), m_account(account) {}
+    void Login(const std::string&, int, const std::string&, const std::string&, std::int32_t) override {
+      if (m_account.loginRunsOutOfMemory) throw std::bad_alloc();
+      ++m_account.logins;
+      loginDelaySeconds = m_account.loginDelay;
+    }
+    void Logout() override {}
+    long GetMessageCount() override { return 1; }
+    bool GetNextSummary(bool& first, CMessageSummary& summary) override {
+      const bool more = first;
+      first = false;
+      summary.ClearHeaderFields();
+      summary.identity = "m1";
+      return more;
+    }
+    bool GetMessageText(CMessageSummary&, bool) override { return false; }
+    bool DeleteMessage(const std::string&) override { return false; }
+
+   private:
+    CCountingLoginAccount& m_account;
+  };
+  std::unique_ptr<CMailboxClient> CreateClient() override {
+    return std::make_unique<CClient>(Context()->log, *this);
+  }
+};
+
+}  // namespace
+
+class CheckEngineLogins : public CheckEngine {
+ protected:
+  void SetUp() override {
+    CheckEngine::SetUp();
+    accounts.context = &context;
+    auto a = std::make_unique<CCountingLoginAccount>();
+    a->id = "9";
+    a->name = "Slow";
+    account = a.get();
+    accounts.Append(std::move(a));
+    icons.At(0)->AddAccountId("9");
+    host.notify = true;
+  }
+  CNullDesktop desktop;
+  CAccountContext context{log, clock, desktop, settings};
+  CCountingLoginAccount* account = nullptr;
+};
+
+TEST_F(CheckEngineLogins, ACheckTooSoonAfterTheLastLoginIsSkippedAndChangesNothing) {
+  account->loginDelay = 300;
+  EXPECT_TRUE(Check());
+  EXPECT_EQ(account->logins, 1);
+  EXPECT_EQ(StateOf("9", "m1"), MessageState::Notified);
+
+  clock.now += 299;
+  log.Clear();
+  EXPECT_TRUE(Check());
+  EXPECT_EQ(account->logins, 1);
+  EXPECT_EQ(Lines(log),
+            (std::vector<std::string>{"Checking for mail on Slow",
+                                      "No check of Slow: the server allows one login every 300 seconds.",
+                                      "Check completed. Total New mail count now 1."}));
+  EXPECT_EQ(StateOf("9", "m1"), MessageState::Notified);
+
+  // Once the time has passed the check logs in; a session it keeps is used at once.
+  clock.now += 1;
+  account->stayLoggedOn = true;
+  EXPECT_TRUE(Check());
+  EXPECT_EQ(account->logins, 2);
+  clock.now += 10;
+  log.Clear();
+  EXPECT_TRUE(Check());
+  EXPECT_EQ(account->logins, 2);
+  EXPECT_FALSE(Has(Lines(log), "No check of Slow: the server allows one login every 300 seconds."));
+
+  // A login that names no delay lifts it: the next check logs in at once.
+  account->stayLoggedOn = false;
+  account->loginDelay = 0;
+  account->CloseMailSource();
+  clock.now += 300;
+  EXPECT_TRUE(Check());
+  EXPECT_TRUE(Check());
+  EXPECT_EQ(account->logins, 4);
+}
+
+TEST_F(CheckEngineLogins, ALoginThatRunsOutOfMemoryLeavesNoHalfMadeSession) {
+  account->loginRunsOutOfMemory = true;
+  EXPECT_FALSE(Check());
+  EXPECT_TRUE(Has(Lines(log), "Out of memory while checking Slow."));
+  EXPECT_EQ(account->Client(), nullptr);
+  account->loginRunsOutOfMemory = false;
+  EXPECT_TRUE(Check());
+  EXPECT_EQ(account->logins, 1);
 }
 
 TEST(NoDialer, AnswersAsWithoutTheDialupServer) {

@@ -140,6 +140,11 @@ void CMessageList::PrepareForCheck(const std::string& accountId) {
   }
 }
 
+void CMessageList::RestoreUnconfirmed(const std::string& accountId) {
+  for (const auto& m : m_items)
+    if (m->accountId == accountId && m->state == MessageState::Unconfirmed) m->state = m->savedState;
+}
+
 template <typename Doomed>
 void CMessageList::RemoveWhere(Doomed doomed) {
   bool removed = false;

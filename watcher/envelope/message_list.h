@@ -81,6 +81,10 @@ class CMessageList {
   CMessageCounts Recount(const CAccountFacts& accounts, CIconCounts* icons = nullptr) const;
   CAccountMessageCounts CountForAccount(const std::string& accountId, const CAccountFacts& accounts) const;
   void PrepareForCheck(const std::string& accountId);
+  // After a check of the account failed part-way: the records its walk did not reach go back to
+  // the state PrepareForCheck saved, so the notification pass neither drops nor re-announces
+  // them. Records the walk reached keep their new state.
+  void RestoreUnconfirmed(const std::string& accountId);
   void PurgeRemoved();
   void MarkNewNotified();
   void UnhideAll();

@@ -158,6 +158,10 @@ TEST(MessageList, StateChangesTouchOnlyTheirStates) {
        [](CMessageList& l) { l.PrepareForCheck("2"); },
        {S::Unconfirmed, S::Unconfirmed, S::Unconfirmed, S::Unconfirmed, S::Hidden, S::Unconfirmed},
        true},
+      {"RestoreUnconfirmed",
+       [](CMessageList& l) { l.RestoreUnconfirmed("2"); },
+       {S::Removed, S::Old, S::New, S::Notified, S::Hidden, S::Removed},
+       true},
       {"MarkNewNotified",
        [](CMessageList& l) { l.MarkNewNotified(); },
        {S::Unconfirmed, S::Old, S::Notified, S::Notified, S::Hidden, S::Removed},
@@ -194,6 +198,17 @@ TEST(MessageList, StateChangesTouchOnlyTheirStates) {
   list.PrepareForCheck("2");
   for (std::size_t k = 0; k < 6; ++k)
     EXPECT_EQ(list.At(k)->savedState, all[k] == S::Hidden ? S::Removed : all[k]) << k;
+}
+
+TEST(MessageList, AFailedCheckPutsBackWhatItsWalkDidNotReach) {
+  CMessageList list;
+  for (S s : {S::New, S::Notified, S::Old, S::Hidden}) list.Append(Message("2", "m", s));
+  list.Append(Message("3", "m", S::Unconfirmed))->savedState = S::New;
+  list.PrepareForCheck("2");
+  list.At(1)->state = S::Old;  // the walk reached this one before it failed
+  list.RestoreUnconfirmed("2");
+  const S expected[] = {S::New, S::Old, S::Old, S::Hidden, S::Unconfirmed};
+  for (std::size_t k = 0; k < 5; ++k) EXPECT_EQ(list.At(k)->state, expected[k]) << k;
 }
 
 TEST(MessageList, RemovalsKeepTheOrderOfTheRestAndFindForgetsTheRemoved) {

@@ -357,14 +357,20 @@ CMailSource* CServerAccount::OpenMailSourceForAction(PromptOwner, bool) {
 }
 
 CMailSource* CServerAccount::Open(bool forCheck) {
-  if (m_client) return m_client.get();
   if (!Context()) return nullptr;
+  // Every check and action gets its own time, a session kept from an earlier one too.
+  const CDeadline deadline = std::chrono::steady_clock::now() + Context()->checkDeadline;
+  if (m_client) {
+    m_client->SetDeadline(deadline);
+    return m_client.get();
+  }
   try {
     m_client = CreateClient();
   } catch (const std::bad_alloc&) {
     LogError("Out of memory error");
   }
   if (!m_client) return nullptr;
+  m_client->SetDeadline(deadline);
   m_client->logConversation = Context()->log.Troubleshooting();
   m_client->listAtLogin = forCheck;
   m_client->serverPipelines = m_serverPipelines;
@@ -374,14 +380,28 @@ CMailSource* CServerAccount::Open(bool forCheck) {
     m_client->Login(mailServer, port, profile, password,
                     static_cast<std::int32_t>(Context()->settings.socketTimeout));
     m_serverPipelines = m_client->serverPipelines;
+    m_loginDelaySeconds = m_client->loginDelaySeconds;
+    m_lastLogin = Context()->clock.Now();
     return m_client.get();
   } catch (const CSocketException& e) {
     LogError(e.Message());
   } catch (const CMessageException& e) {
     LogError(e.Message());
+  } catch (...) {
+    // A half-made session must not be taken for a logged-in one by the next check.
+    CloseMailSource();
+    throw;
   }
   CloseMailSource();
   return nullptr;
+}
+
+int CServerAccount::LoginDelayInForce() {
+  if (m_client || m_loginDelaySeconds <= 0 || !Context()) return 0;
+  const std::time_t now = Context()->clock.Now();
+  // A clock set back before the last login does not keep the account from being checked.
+  if (now < m_lastLogin || now - m_lastLogin >= m_loginDelaySeconds) return 0;
+  return m_loginDelaySeconds;
 }
 
 void CServerAccount::EndCheck() {

@@ -3,8 +3,10 @@
 // property pages run before they accept them.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,9 @@ struct CAccountContext {
   CClock& clock;
   CDesktop& desktop;
   const CGlobalSettings& settings;  // the socket time-out
+  // The longest a check (or a message action) may talk to one server: a server that trickles
+  // its replies or never ends them would otherwise hold the user interface for ever.
+  std::chrono::seconds checkDeadline{600};
 };
 
 // New account identities: the decimal text of a process-wide counter, which the account
@@ -167,6 +172,10 @@ class CMailAccount {
   // After a check: the client stays only when the account stays logged on.
   virtual void EndCheck() = 0;
   virtual void CloseMailSource() = 0;
+  // When a check now would log in sooner after the last login than the server allows: the
+  // seconds the server wants between two logins. 0 when a check may go ahead, as it always
+  // may on a session kept from an earlier check.
+  virtual int LoginDelayInForce() { return 0; }
 
   // A new account of the same kind with every field copied and no client of its own.
   virtual std::unique_ptr<CMailAccount> Clone() const = 0;
@@ -214,6 +223,7 @@ class CServerAccount : public CMailAccount {
   CMailSource* OpenMailSourceForAction(PromptOwner owner, bool flag) override;
   void EndCheck() override;
   void CloseMailSource() override;
+  int LoginDelayInForce() override;
 
   // The logged-in client while there is one.
   CMailboxClient* Client() const { return m_client.get(); }
@@ -231,6 +241,8 @@ class CServerAccount : public CMailAccount {
 
   bool m_networking = false;
   bool m_serverPipelines = false;  // what the last login learnt; kept for this run only
+  int m_loginDelaySeconds = 0;     // what the server asked at the last successful login
+  std::time_t m_lastLogin = 0;     // when that was, by the program's clock
   std::unique_ptr<CMailboxClient> m_client;
 };
 

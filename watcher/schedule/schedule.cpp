@@ -12,6 +12,18 @@ namespace {
 
 constexpr std::int64_t kMinutesPerDay = 1440;
 
+// An account comes into a check once however many due entries name it; it may dial when any
+// of them lets it.
+void AddOnce(CAccountList& out, CMailAccount* account, bool dialIfNeeded) {
+  for (std::size_t i = 0; i < out.Count(); ++i)
+    if (out.At(i) == account) {
+      if (dialIfNeeded) account->SetDialIfNeeded(true);
+      return;
+    }
+  account->SetDialIfNeeded(dialIfNeeded);
+  out.AppendShared(account);
+}
+
 }  // namespace
 
 CTimeOfDay::CTimeOfDay(const std::tm& time) {
@@ -85,10 +97,7 @@ bool CScheduleEntry::CoversAt(const std::tm& now) const {
 
 bool CScheduleEntry::CollectAccounts(const CAccountList& list, CAccountList& out) const {
   if (checkAllMailSystems) {
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-      list.At(i)->SetDialIfNeeded(dialIfNeededAllMailSystems);
-      out.AppendShared(list.At(i));
-    }
+    for (std::size_t i = 0; i < list.Count(); ++i) AddOnce(out, list.At(i), dialIfNeededAllMailSystems);
     return true;
   }
   bool found = false;
@@ -96,8 +105,7 @@ bool CScheduleEntry::CollectAccounts(const CAccountList& list, CAccountList& out
     // An empty identity is a reference whose name was not found at load: it names nothing.
     CMailAccount* account = scheduled.id.empty() ? nullptr : list.FindById(scheduled.id);
     if (!account) continue;
-    account->SetDialIfNeeded(scheduled.dialIfNeeded);
-    out.AppendShared(account);
+    AddOnce(out, account, scheduled.dialIfNeeded);
     found = true;
   }
   return found;

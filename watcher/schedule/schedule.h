@@ -103,6 +103,7 @@ class CScheduleEntry {
 
   // Appends the accounts the entry checks to out, setting each one's dial-if-needed flag;
   // true when it names anything to act on (every account counts even when there is none).
+  // An account already in out is not appended again: its flag is only raised, never lowered.
   bool CollectAccounts(const CAccountList& accounts, CAccountList& out) const;
 
   // The Schedule page's line, at most length - 1 characters (a caller's buffer with its
@@ -143,8 +144,8 @@ class CSchedule {
   bool Save(CSettingsStore& store, const std::string& path) const;
 
   // True when some check entry is due at now's minute and names accounts; they are appended
-  // to out (a list that does not own them) with their dial-if-needed flags set. Every due
-  // entry adds its own, so an account may come twice.
+  // to out (a list that does not own them) with their dial-if-needed flags set. An account
+  // named by several due entries comes once, and may dial when any of them lets it.
   bool IsCheckDue(const std::tm& now, const CAccountList& accounts, CAccountList& out) const;
   bool IsSuspendedAt(const std::tm& now) const;
   // True when a scheduled suspension ends at now's minute and no other one covers it.

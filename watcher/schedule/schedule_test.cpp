@@ -205,32 +205,64 @@ TEST(ScheduleEntry, DaysSelectTheWeekdaySundayBeingBitSix) {
   EXPECT_FALSE(weekdays.CoversAt(At(kSunday, 10, 0)));
 }
 
-TEST(Schedule, DueEntriesCollectTheirAccountsWithTheirDialFlags) {
+TEST(Schedule, DueEntriesCollectEachAccountOnceMayDialWhenAnyEntryLetsIt) {
+  struct Case {
+    const char* name;
+    bool allDials;                            // the first entry checks every account
+    std::vector<CScheduledAccount> selected;  // the second entry's choice
+    std::vector<bool> dials;                  // accounts "1", "2", "3" afterwards
+  } cases[] = {
+      {"a later entry raises the flag",
+       false,
+       {{"3", true}, {"gone", true}, {"1", false}},
+       {false, false, true}},
+      {"a later entry never lowers it", true, {{"1", false}, {"2", false}}, {true, true, true}},
+      {"one entry naming an account twice", false, {{"2", false}, {"2", true}}, {false, true, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Accounts a;
+    CSchedule schedule;
+    CScheduleEntry all(CScheduleEntry::CheckOnce);
+    all.timeOnce = CTimeOfDay(9, 0, true);
+    all.dialIfNeededAllMailSystems = c.allDials;
+    schedule.Add(all);
+    CScheduleEntry some(CScheduleEntry::CheckOnce);
+    some.timeOnce = CTimeOfDay(9, 0, true);
+    some.checkAllMailSystems = false;
+    some.accounts = c.selected;
+    schedule.Add(some);
+
+    CAccountList out(false);
+    ASSERT_TRUE(schedule.IsCheckDue(At(kMonday, 9, 0), a.list, out));
+    ASSERT_EQ(out.Count(), 3u);
+    const char* order[] = {"1", "2", "3"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(out.At(i)->id, order[i]);
+      EXPECT_EQ(out.At(i)->dialIfNeeded, c.dials[i]) << order[i];
+    }
+
+    CAccountList none(false);
+    EXPECT_FALSE(schedule.IsCheckDue(At(kMonday, 9, 1), a.list, none));
+    EXPECT_EQ(none.Count(), 0u);
+  }
+}
+
+TEST(Schedule, TwoDueEntriesNamingOneAccountCheckItOnce) {
   Accounts a;
   CSchedule schedule;
-  CScheduleEntry all(CScheduleEntry::CheckOnce);
-  all.timeOnce = CTimeOfDay(9, 0, true);
-  all.dialIfNeededAllMailSystems = false;
-  schedule.Add(all);
-  CScheduleEntry some(CScheduleEntry::CheckOnce);
-  some.timeOnce = CTimeOfDay(9, 0, true);
-  some.checkAllMailSystems = false;
-  some.accounts = {{"3", true}, {"gone", true}, {"1", false}};
-  schedule.Add(some);
-
+  CScheduleEntry once(CScheduleEntry::CheckOnce);
+  once.timeOnce = CTimeOfDay(9, 0, true);
+  once.checkAllMailSystems = false;
+  once.accounts = {{"2", false}};
+  schedule.Add(once);
+  once.accounts = {{"2", true}};
+  schedule.Add(once);
   CAccountList out(false);
   ASSERT_TRUE(schedule.IsCheckDue(At(kMonday, 9, 0), a.list, out));
-  // Every due entry adds its own; the flag set last wins.
-  ASSERT_EQ(out.Count(), 5u);
-  const char* order[] = {"1", "2", "3", "3", "1"};
-  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(out.At(i)->id, order[i]);
-  EXPECT_FALSE(a.list.FindById("1")->dialIfNeeded);
-  EXPECT_FALSE(a.list.FindById("2")->dialIfNeeded);
-  EXPECT_TRUE(a.list.FindById("3")->dialIfNeeded);
-
-  CAccountList none(false);
-  EXPECT_FALSE(schedule.IsCheckDue(At(kMonday, 9, 1), a.list, none));
-  EXPECT_EQ(none.Count(), 0u);
+  ASSERT_EQ(out.Count(), 1u);
+  EXPECT_EQ(out.At(0)->id, "2");
+  EXPECT_TRUE(out.At(0)->dialIfNeeded);
 }
 
 TEST(Schedule, EntriesNamingNothingNeverStartACheck) {
