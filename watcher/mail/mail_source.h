@@ -49,6 +49,8 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
   // learnt: set before Login to skip asking again; after Login it tells what this session
   // knows.
   bool serverPipelines = false;
+  // set by Login: the least time in seconds the server wants between two logins; 0 when it names none
+  int loginDelaySeconds = 0;
   virtual void Login(const std::string& host, int port, const std::string& user, const std::string& password,
                      std::int32_t timeoutSeconds) = 0;
   virtual void Logout() = 0;
