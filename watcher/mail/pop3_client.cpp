@@ -134,7 +134,13 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
   ClearListing();
   loginDelaySeconds = 0;
   ReadStatus("the greeting");  // its content is ignored
-  ReadCapabilities();
+  if (serverPipelines) {
+    // An earlier session learnt that CAPA tells nothing but PIPELINING (see below).
+    m_pipelining = true;
+    m_utf8 = false;
+  } else {
+    ReadCapabilities();
+  }
 
   // The password never reaches the log: the commands go out unlogged and a mask is logged.
   std::vector<std::string> commands;
@@ -179,7 +185,8 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
       if (!ReadStatus(verb(command)) && command != "UTF8") ThrowLoginRefused(Line());
     }
   }
-  serverPipelines = m_pipelining;
+  // The next session may skip CAPA only when nothing else it told matters to a session.
+  serverPipelines = m_pipelining && !m_utf8 && loginDelaySeconds == 0;
 
   // Only once PASS is answered: a server whose login step hands the connection to another
   // process drops what arrived before, and the session would wait out its time-out.

@@ -26,8 +26,9 @@ class CPop3Client : public CMailboxClient {
   explicit CPop3Client(CActivityLog& log) : CMailboxClient(log) {}
   ~CPop3Client() override;
 
-  // Every session asks "CAPA": besides PIPELINING it tells UTF8 and LOGIN-DELAY, which matter
-  // to each session, so serverPipelines set before Login saves no round trip here.
+  // serverPipelines after Login is set only when the next session may skip "CAPA": the server
+  // takes pipelined commands and announces neither UTF8 nor LOGIN-DELAY, which each session
+  // needs to know.
   void Login(const std::string& host, int port, const std::string& user, const std::string& password,
              std::int32_t timeoutSeconds) override;
   // Login over a connection already open (tests, other transports).

@@ -155,6 +155,8 @@ TEST_F(Pop3Transcript, Utf8GoesBeforeUserAndLoginDelayIsReported) {
               "pw");
     EXPECT_EQ(out, c.sent);
     EXPECT_EQ(pop.loginDelaySeconds, c.delay);
+    // Each session has to learn these again, so the next one may not skip "CAPA".
+    EXPECT_FALSE(pop.serverPipelines);
   }
 }
 
@@ -423,18 +425,17 @@ TEST_F(Pop3Transcript, BeforeACheckTheListingsGoWithTheLogin) {
   EXPECT_EQ(two.subject, "new");
   EXPECT_TRUE(pop.serverPipelines);
 
-  // Every session asks "CAPA", even when an earlier one learnt PIPELINING: UTF8 and
-  // LOGIN-DELAY are told there and matter to each session.
+  // Told so by an earlier session, a client asks no "CAPA".
   std::string again;
   CPop3Client next(log);
   next.listAtLogin = true;
   next.serverPipelines = true;
   next.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
-                 std::deque<std::string>{"+OK\r\n", kPipelining, "+OK\r\n", "+OK\r\n", "+OK 0 0\r\n",
-                                         "+OK\r\n.\r\n", "+OK\r\n.\r\n"},
+                 std::deque<std::string>{"+OK\r\n", "+OK\r\n", "+OK\r\n", "+OK 0 0\r\n", "+OK\r\n.\r\n",
+                                         "+OK\r\n.\r\n"},
                  &again)),
              "me", "pw");
-  EXPECT_EQ(again, "CAPA\r\nUSER me\r\nPASS pw\r\nSTAT\r\nUIDL\r\nLIST\r\n");
+  EXPECT_EQ(again, "USER me\r\nPASS pw\r\nSTAT\r\nUIDL\r\nLIST\r\n");
 
   // A refused login stays a login error, whether the server answers the listings or hangs up.
   for (const auto& replies :
