@@ -254,6 +254,7 @@ void CPop3Client::ReadListings(bool sent) {
 
   // Read whole before anything is kept: both listings name a message by number, and only a
   // message that both name (LIST alone when there is no UIDL) is walked.
+  std::size_t lines = 0;  // every line counts, parsed or not: a listing may not run for ever
   std::vector<std::pair<long, std::string>> uids;
   if (!sent) SendCommand("UIDL");
   const bool haveUids = ReadStatus("UIDL");
@@ -261,15 +262,16 @@ void CPop3Client::ReadListings(bool sent) {
     long number = 0;
     std::string identity;
     while (ReadBodyLine()) {
-      if (uids.size() >= kMaxListing) ThrowListingTooLong();
+      if (++lines > kMaxListing) ThrowListingTooLong();
       if (ParseUidlLine(Line(), number, identity)) uids.emplace_back(number, std::move(identity));
     }
   }
   std::vector<std::pair<long, std::int64_t>> sizes;
   if (!sent) SendCommand("LIST");
   if (!ReadStatus("LIST")) ThrowRefused("LIST", Line());
+  lines = 0;
   while (ReadBodyLine()) {
-    if (sizes.size() >= kMaxListing) ThrowListingTooLong();
+    if (++lines > kMaxListing) ThrowListingTooLong();
     const char* p = Line().c_str();
     long number = 0, octets = 0;
     if (ReadLong(p, number) && number > 0)
