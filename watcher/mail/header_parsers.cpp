@@ -63,7 +63,7 @@ std::size_t ParseAddress(std::string_view value, CMailAddress& target) {
 
 void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, int kind) {
   std::string_view cursor = UpToNul(value);
-  while (!cursor.empty()) {
+  while (!cursor.empty() && list.size() < kMaxRecipients) {
     CMailAddress address(kind);
     cursor.remove_prefix(ParseAddress(cursor, address));
     if (address.address.empty()) break;

@@ -16,8 +16,13 @@ namespace tw {
 // after it, so the next address starts there; all of text once nothing of it is left.
 std::size_t ParseAddress(std::string_view text, CMailAddress& target);
 
+// The most recipients a message keeps, over all its To, Cc and Bcc fields: a header of
+// millions of addresses must not take the memory of the whole program.
+inline constexpr std::size_t kMaxRecipients = 1000;
+
 // Appends the addresses of a header value to list with the given kind, in order, until the
-// value is used up or an address comes out empty.
+// value is used up, an address comes out empty or the list holds kMaxRecipients (the rest is
+// ignored).
 void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, int kind);
 
 // The local time, "%Y/%m/%d %H:%M:%S", of an RFC 822 date; kUnrepresentableDate when the

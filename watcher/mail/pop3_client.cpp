@@ -1,6 +1,8 @@
 #include "pop3_client.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <utility>
 
 #include <cctype>
 #include <climits>
@@ -55,15 +57,62 @@ std::string SkipBlanks(const std::string& text, std::size_t from) {
 
 constexpr std::size_t kIdentityCapacity = 511;
 
+// A server's reply as an exception's text quotes it.
+std::string Quoted(const std::string& reply) {
+  return CutBytes(reply, 300);
+}
+
+[[noreturn]] void ThrowRefused(const std::string& command, const std::string& reply) {
+  throw CMessageException(CMessageException::kPop3General,
+                          "The POP3 server refused " + command + ": " + Quoted(reply));
+}
+
+[[noreturn]] void ThrowListingTooLong() {
+  throw CMessageException(CMessageException::kPop3General,
+                          FormatText("The POP3 server listed more than %lu messages.",
+                                     static_cast<unsigned long>(CPop3Client::kMaxListing)));
+}
+
+// A refused USER or PASS. A server that is busy with another session of the same user, or
+// that wants more time between logins, says so with a response code: that text tells the
+// user to wait rather than to check the password.
+[[noreturn]] void ThrowLoginRefused(const std::string& reply) {
+  const std::string code = SkipBlanks(reply, 4);
+  if (HasPrefix(code, "[IN-USE]") || HasPrefix(code, "[LOGIN-DELAY]"))
+    throw CMessageException(CMessageException::kPop3Login, "POP3 Login Error: " + Quoted(reply));
+  throw CMessageException(CMessageException::kPop3Login);
+}
+
+// The message number an identity stands for on a server without UIDL: all of it decimal.
+long NumberOfIdentity(const std::string& identity) {
+  if (identity.empty() || identity.size() > 9) return 0;
+  for (char c : identity)
+    if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+  return std::stol(identity);
+}
+
+// One UIDL listing line: the number and the identity, which is the number itself when the
+// line has none.
+bool ParseUidlLine(const std::string& line, long& number, std::string& identity) {
+  const char* p = line.c_str();
+  if (!ReadLong(p, number) || number <= 0) return false;
+  if (!ReadToken(p, identity)) identity = std::to_string(number);
+  if (identity.size() > kIdentityCapacity) identity = CutBytes(identity, kIdentityCapacity);
+  return true;
+}
+
 }  // namespace
 
 CPop3Client::~CPop3Client() {
   Logout();
 }
 
-bool CPop3Client::Positive() const {
-  const std::string& line = Line();
-  return line.size() >= 3 && EqualsNoCase(line.substr(0, 3), "+OK");
+bool CPop3Client::ReadStatus(const std::string& command) {
+  ReadReplyLine();
+  if (HasPrefix(Line(), "+OK")) return true;
+  if (HasPrefix(Line(), "-ERR")) return false;
+  throw CMessageException(CMessageException::kPop3General, "The POP3 server's reply to " + command +
+                                                               " is neither +OK nor -ERR: " + Quoted(Line()));
 }
 
 void CPop3Client::Login(const std::string& host, int port, const std::string& user,
@@ -79,24 +128,31 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
     throw CMessageException(CMessageException::kPop3Login);
   }
   m_connection = std::move(connection);
-  // An earlier session's answer to "CAPA" saves asking it again.
-  m_capabilitiesKnown = serverPipelines;
-  m_pipelining = serverPipelines;
   m_deleted = false;
   m_prefetched = false;
-  ReadReplyLine();  // the greeting
-  // The password never reaches the log: the command goes out unlogged and a mask is logged.
-  bool logging = logConversation;
-  // A server that takes pipelined commands gets USER and PASS in one flight, and before a
-  // walk the count and both listings too (refused by the server if the login fails).
-  if (Pipelining()) {
-    std::vector<std::string> flight = {"USER " + user, "PASS " + password};
-    if (listAtLogin) flight.insert(flight.end(), {"STAT", "UIDL", "LIST"});
-    logConversation = false;
-    if (logging) {
+  m_listed = false;
+  ClearListing();
+  loginDelaySeconds = 0;
+  ReadStatus("the greeting");  // its content is ignored
+  if (serverPipelines) {
+    // An earlier session learnt that CAPA tells nothing but PIPELINING (see below).
+    m_pipelining = true;
+    m_utf8 = false;
+  } else {
+    ReadCapabilities();
+  }
+
+  // The password never reaches the log: the commands go out unlogged and a mask is logged.
+  std::vector<std::string> commands;
+  if (m_utf8) commands.push_back("UTF8");  // before USER, so 8-bit headers reach us as sent
+  commands.push_back("USER " + user);
+  commands.push_back("PASS " + password);
+  const bool logging = logConversation;
+  auto send = [&](const std::vector<std::string>& flight) {
+    if (logging)
       for (const auto& command : flight)
         Log().AddInformation(command.compare(0, 5, "PASS ") == 0 ? "PASS ****" : command);
-    }
+    logConversation = false;
     try {
       SendCommands(flight);
     } catch (...) {
@@ -104,37 +160,58 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
       throw;
     }
     logConversation = logging;
-    ReadReplyLine();
-    const bool userTaken = Positive();
-    bool loggedIn = false;
-    try {
-      ReadReplyLine();
-      loggedIn = userTaken && Positive();
-      if (listAtLogin) {
-        m_prefetchedListings = ReadCountAndListings(m_prefetchedCount);
-        m_prefetched = loggedIn;
+  };
+  const auto verb = [](const std::string& command) { return command.substr(0, command.find(' ')); };
+
+  if (m_pipelining) {
+    // Every command of the flight goes to the server's authorization step, which may be a
+    // process of its own (Courier): nothing of the session proper goes with them.
+    send(commands);
+    std::string refusal;
+    for (const auto& command : commands) {
+      try {
+        const bool taken = ReadStatus(verb(command));
+        if (!taken && command != "UTF8" && refusal.empty()) refusal = Line();
+      } catch (const CSocketException&) {
+        // A server may hang up after refusing the login: the login is what failed.
+        if (refusal.empty()) throw;
+        break;
       }
-    } catch (const CSocketException&) {
-      // A server may hang up after refusing the login: the login is what failed.
-      if (loggedIn) throw;
     }
-    if (!loggedIn) throw CMessageException(CMessageException::kPop3Login);
-    return;
+    if (!refusal.empty()) ThrowLoginRefused(refusal);
+  } else {
+    for (const auto& command : commands) {
+      send({command});
+      if (!ReadStatus(verb(command)) && command != "UTF8") ThrowLoginRefused(Line());
+    }
   }
-  SendCommand("USER " + user);
-  ReadReplyLine();
-  if (!Positive()) throw CMessageException(CMessageException::kPop3Login);
-  logConversation = false;
-  if (logging) Log().AddInformation("PASS ****");
-  try {
-    SendCommand("PASS " + password);
-  } catch (...) {
-    logConversation = logging;
-    throw;
+  // The next session may skip CAPA only when nothing else it told matters to a session.
+  serverPipelines = m_pipelining && !m_utf8 && loginDelaySeconds == 0;
+
+  // Only once PASS is answered: a server whose login step hands the connection to another
+  // process drops what arrived before, and the session would wait out its time-out.
+  if (listAtLogin && m_pipelining) {
+    SendCommands({"STAT", "UIDL", "LIST"});
+    ReadListings(true);
+    m_prefetched = true;
   }
-  logConversation = logging;
-  ReadReplyLine();
-  if (!Positive()) throw CMessageException(CMessageException::kPop3Login);
+}
+
+void CPop3Client::ReadCapabilities() {
+  m_pipelining = false;
+  m_utf8 = false;
+  SendCommand("CAPA");
+  if (!ReadStatus("CAPA")) return;
+  std::string name;
+  while (ReadBodyLine()) {
+    const char* p = Line().c_str();
+    if (!ReadToken(p, name)) continue;
+    if (EqualsNoCase(name, "PIPELINING")) m_pipelining = true;
+    if (EqualsNoCase(name, "UTF8")) m_utf8 = true;
+    long seconds = 0;
+    if (EqualsNoCase(name, "LOGIN-DELAY") && ReadLong(p, seconds) && seconds > 0)
+      loginDelaySeconds = seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
+  }
 }
 
 void CPop3Client::Logout() {
@@ -154,185 +231,213 @@ long CPop3Client::GetMessageCount() {
 }
 
 long CPop3Client::ReadCount() {
-  ReadReplyLine();
-  if (!Positive()) return 0;
+  if (!ReadStatus("STAT")) ThrowRefused("STAT", Line());
   const char* p = AfterStatus(Line());
   long count = 0;
-  return ReadLong(p, count) ? count : 0;
+  return ReadLong(p, count) && count > 0 ? count : 0;
 }
 
-bool CPop3Client::ReadCountAndListings(long& count) {
-  // Every reply is read, whatever the count, so the connection is ready for the next command.
-  count = ReadCount();
-  const bool uids = ReadUidlListing();
-  const bool sizes = ReadListListing();
-  return uids && sizes;
+void CPop3Client::ClearListing() {
+  m_listing.clear();
+  m_numbers.clear();
+  m_numbersComplete = false;
+  m_headerBlocks.clear();
+  m_next = 0;
 }
 
-bool CPop3Client::ReadUidlListing() {
-  m_uids.clear();
-  ReadReplyLine();
-  if (!Positive()) return false;
-  std::string uid;
-  for (;;) {
-    ReadReplyLine();
-    if (Line() == ".") break;
-    const char* p = Line().c_str();
+void CPop3Client::ReadListings(bool sent) {
+  ClearListing();
+  // STAT's count only tells that the mailbox is there: the walk goes over what the listings
+  // name, whatever number STAT claimed.
+  if (!sent) SendCommand("STAT");
+  ReadCount();
+
+  // Read whole before anything is kept: both listings name a message by number, and only a
+  // message that both name (LIST alone when there is no UIDL) is walked.
+  std::size_t lines = 0;  // every line counts, parsed or not: a listing may not run for ever
+  std::vector<std::pair<long, std::string>> uids;
+  if (!sent) SendCommand("UIDL");
+  const bool haveUids = ReadStatus("UIDL");
+  if (haveUids) {
     long number = 0;
-    if (ReadLong(p, number) && ReadToken(p, uid) && !m_uids.count(number))
-      m_uids.emplace(number, uid.size() > kIdentityCapacity ? CutBytes(uid, kIdentityCapacity) : uid);
+    std::string identity;
+    while (ReadBodyLine()) {
+      if (++lines > kMaxListing) ThrowListingTooLong();
+      if (ParseUidlLine(Line(), number, identity)) uids.emplace_back(number, std::move(identity));
+    }
   }
-  return true;
-}
-
-bool CPop3Client::ReadListListing() {
-  m_sizes.clear();
-  ReadReplyLine();
-  if (!Positive()) return false;
-  for (;;) {
-    ReadReplyLine();
-    if (Line() == ".") break;
+  std::vector<std::pair<long, std::int64_t>> sizes;
+  if (!sent) SendCommand("LIST");
+  if (!ReadStatus("LIST")) ThrowRefused("LIST", Line());
+  lines = 0;
+  while (ReadBodyLine()) {
+    if (++lines > kMaxListing) ThrowListingTooLong();
     const char* p = Line().c_str();
     long number = 0, octets = 0;
-    if (ReadLong(p, number) && !m_sizes.count(number))
-      m_sizes.emplace(number, ReadLong(p, octets) ? octets : 0);
+    if (ReadLong(p, number) && number > 0)
+      sizes.emplace_back(number, ReadLong(p, octets) && octets > 0 ? octets : 0);
   }
-  return true;
+
+  // The first line for a number counts, and the first message listed with an identity is the
+  // one it names: a later one with the same identity would be the same record.
+  std::unordered_map<long, const std::string*> identityOf;
+  identityOf.reserve(haveUids ? uids.size() : sizes.size());
+  if (haveUids) {
+    for (auto& [number, identity] : uids) {
+      if (identityOf.count(number)) continue;
+      auto added = m_numbers.emplace(std::move(identity), number);
+      identityOf.emplace(number, added.second ? &added.first->first : nullptr);
+    }
+  }
+  std::unordered_set<long> walked;
+  m_listing.reserve(sizes.size());
+  for (const auto& [number, size] : sizes) {
+    if (!walked.insert(number).second) continue;
+    const std::string* identity = nullptr;
+    if (haveUids) {
+      auto found = identityOf.find(number);
+      if (found == identityOf.end()) continue;
+      identity = found->second;
+    } else {
+      auto added = m_numbers.emplace(std::to_string(number), number);
+      if (added.second) identity = &added.first->first;
+    }
+    if (identity) m_listing.push_back({number, size, identity});
+  }
+  m_numbersComplete = true;
 }
 
 bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   if (first) {
     first = false;
-    m_current = 1;
-    // Listings pay off only when known messages can be passed over; a server that refuses
-    // them is asked message by message, as before.
     const bool prefetched = m_prefetched;
     m_prefetched = false;
-    if (m_known && prefetched) {
-      // Asked in the login's flight, just before this walk.
-      m_count = m_prefetchedCount;
-      m_listed = m_count > 0 && m_prefetchedListings;
-    } else if (m_known && m_pipelining) {
-      SendCommands({"STAT", "UIDL", "LIST"});
-      const bool listings = ReadCountAndListings(m_count);
-      m_listed = m_count > 0 && listings;
-    } else {
-      m_count = GetMessageCount();
-      m_listed = false;
-      if (m_known && m_count > 0) {
-        SendCommand("UIDL");
-        if (ReadUidlListing()) {
-          SendCommand("LIST");
-          m_listed = ReadListListing();
-        }
+    // Listings pay off only when known messages can be passed over.
+    m_listed = m_known != nullptr;
+    if (m_listed) {
+      if (!prefetched) {
+        if (m_pipelining) SendCommands({"STAT", "UIDL", "LIST"});
+        ReadListings(m_pipelining);
       }
+      PrefetchHeaderBlocks();
+    } else {
+      ClearListing();
+      m_count = GetMessageCount();
+      // Each message asked is remembered by identity, within the same bound as a listing.
+      if (static_cast<unsigned long>(m_count) > kMaxListing)
+        throw CMessageException(CMessageException::kPop3General,
+                                FormatText("The POP3 server counted more than %lu messages.",
+                                           static_cast<unsigned long>(kMaxListing)));
+      m_current = 0;
     }
-    m_headerBlocks.clear();
-    if (m_listed) PrefetchHeaderBlocks();
-  } else {
-    ++m_current;
   }
-  if (m_current > m_count) return false;
-  summary.ClearHeaderFields();
-
-  if (m_listed) {
-    auto uid = m_uids.find(m_current);
-    summary.identity = uid != m_uids.end() ? uid->second : std::to_string(m_current);
-    auto size = m_sizes.find(m_current);
-    if (size == m_sizes.end()) return false;
-    summary.size = size->second;
-    if (m_known->count(summary.identity)) return true;
-    auto block = m_headerBlocks.find(m_current);
-    if (block == m_headerBlocks.end()) return ReadHeaderBlock(m_current, summary);
-    for (const auto& line : block->second) ParseHeaderLine(line, summary);
-    m_headerBlocks.erase(block);
-    return true;
-  }
-
-  SendCommand(FormatText("UIDL %ld", m_current));
-  ReadReplyLine();
-  std::string identity = std::to_string(m_current);
-  if (Positive()) {
-    const char* p = AfterStatus(Line());
-    long number = 0;
-    std::string uid;
-    if (ReadLong(p, number) && ReadToken(p, uid)) identity = CutBytes(uid, kIdentityCapacity);
-  }
-  summary.identity = identity;
-
-  SendCommand(FormatText("LIST %ld", m_current));
-  ReadReplyLine();
-  if (!Positive()) return false;
-  {
-    const char* p = AfterStatus(Line());
-    long number = 0, octets = 0;
-    if (ReadLong(p, number) && ReadLong(p, octets)) summary.size = octets;
-  }
-  return ReadHeaderBlock(m_current, summary);
+  return m_listed ? NextListed(summary) : NextAsked(summary);
 }
 
-bool CPop3Client::Pipelining() {
-  if (m_capabilitiesKnown) return m_pipelining;
-  m_capabilitiesKnown = true;
-  SendCommand("CAPA");
-  ReadReplyLine();
-  if (!Positive()) return false;
-  for (;;) {
-    ReadReplyLine();
-    if (Line() == ".") break;
-    if (EqualsNoCase(Line(), "PIPELINING")) m_pipelining = true;
+bool CPop3Client::NextListed(CMessageSummary& summary) {
+  if (m_next >= m_listing.size()) return false;
+  const std::size_t index = m_next++;
+  const CListed& message = m_listing[index];
+  summary.ClearHeaderFields();
+  summary.identity = *message.identity;
+  summary.size = message.size;
+  if (m_known->count(summary.identity)) return true;
+  auto block = m_headerBlocks.find(index);
+  if (block == m_headerBlocks.end()) {
+    ReadHeaderBlock(message.number, summary);
+    return true;
   }
-  serverPipelines = m_pipelining;
-  return m_pipelining;
+  for (const auto& line : block->second) ParseHeaderLine(line, summary);
+  m_headerBlocks.erase(block);
+  return true;
+}
+
+bool CPop3Client::NextAsked(CMessageSummary& summary) {
+  for (;;) {
+    if (m_current >= m_count) return false;
+    const long number = ++m_current;
+    const std::string uidl = FormatText("UIDL %ld", number);
+    SendCommand(uidl);
+    std::string identity = std::to_string(number);
+    if (ReadStatus(uidl)) {
+      const char* p = AfterStatus(Line());
+      long listed = 0;
+      std::string uid;
+      if (ReadLong(p, listed) && ReadToken(p, uid)) identity = CutBytes(uid, kIdentityCapacity);
+    }
+    // A message whose identity names an earlier one (walked, or listed for a look-up) is not
+    // walked: it would be the same record.
+    auto named = m_numbers.emplace(identity, number);
+    if (!named.second && named.first->second != number) continue;
+
+    summary.ClearHeaderFields();
+    summary.identity = identity;
+    const std::string list = FormatText("LIST %ld", number);
+    SendCommand(list);
+    if (!ReadStatus(list)) ThrowRefused(list, Line());
+    const char* p = AfterStatus(Line());
+    long listed = 0, octets = 0;
+    if (ReadLong(p, listed) && ReadLong(p, octets)) summary.size = octets;
+    ReadHeaderBlock(number, summary);
+    return true;
+  }
 }
 
 void CPop3Client::PrefetchHeaderBlocks() {
-  // The walk ends at the first message missing from the LIST listing, so nothing beyond it.
-  std::vector<long> unknown;
-  for (long n = 1; n <= m_count && m_sizes.count(n); ++n) {
-    auto uid = m_uids.find(n);
-    const bool known =
-        uid != m_uids.end() ? m_known->count(uid->second) != 0 : m_known->count(std::to_string(n)) != 0;
-    if (!known) unknown.push_back(n);
-  }
+  std::vector<std::size_t> unknown;
+  for (std::size_t i = 0; i < m_listing.size(); ++i)
+    if (!m_known->count(*m_listing[i].identity)) unknown.push_back(i);
   if (unknown.size() < 2 || !m_pipelining) return;
   // Flights stay small enough that the server's replies fit the socket buffers while the
   // commands are still being written, so neither side waits for the other for ever.
   constexpr std::size_t kFlight = 100;
-  for (std::size_t start = 0; start < unknown.size(); start += kFlight) {
+  std::size_t budget = kHeaderBudget;
+  for (std::size_t start = 0; start < unknown.size() && budget > 0; start += kFlight) {
     const std::size_t end = std::min(unknown.size(), start + kFlight);
     std::vector<std::string> commands;
-    for (std::size_t i = start; i < end; ++i) commands.push_back(FormatText("TOP %ld %ld", unknown[i], 0L));
+    for (std::size_t i = start; i < end; ++i)
+      commands.push_back(FormatText("TOP %ld %ld", m_listing[unknown[i]].number, 0L));
     SendCommands(commands);
     for (std::size_t i = start; i < end; ++i) {
-      ReadReplyLine();
-      if (!Positive()) continue;
-      std::vector<std::string>& lines = m_headerBlocks[unknown[i]];
-      SetLinePending();
-      for (;;) {
-        ReadLogicalLine();
-        if (Logical() == ".") break;
+      if (!ReadStatus(commands[i - start])) continue;
+      std::vector<std::string> lines;
+      std::size_t cost = 0;
+      bool fits = budget > 0;
+      StartBody();
+      while (ReadBodyLogicalLine()) {
+        if (!fits || lines.size() >= kMaxHeaderLines) continue;
+        const std::size_t more = Logical().size() + sizeof(std::string);
+        if (cost + more > budget) {
+          // Over the budget: this block and the rest are asked when the walk reaches them.
+          fits = false;
+          continue;
+        }
+        cost += more;
         lines.push_back(Logical());
+      }
+      if (fits) {
+        budget -= cost;
+        m_headerBlocks.emplace(unknown[i], std::move(lines));
+      } else {
+        budget = 0;
       }
     }
   }
 }
 
-bool CPop3Client::ReadHeaderBlock(long number, CMessageSummary& summary) {
-  SendCommand(FormatText("TOP %ld %ld", number, 0L));
-  ReadReplyLine();
-  if (!Positive()) {
-    SendCommand(FormatText("RETR %ld", number));
-    ReadReplyLine();
-    if (!Positive()) return false;
+void CPop3Client::ReadHeaderBlock(long number, CMessageSummary& summary) {
+  const std::string top = FormatText("TOP %ld %ld", number, 0L);
+  SendCommand(top);
+  if (!ReadStatus(top)) {
+    // Without TOP the whole message passes through the header walk.
+    const std::string retr = FormatText("RETR %ld", number);
+    SendCommand(retr);
+    if (!ReadStatus(retr)) ThrowRefused(top + " and " + retr, Line());
   }
-  SetLinePending();
-  for (;;) {
-    ReadLogicalLine();
-    if (Logical() == ".") break;
-    ParseHeaderLine(Logical(), summary);
-  }
-  return true;
+  std::size_t lines = 0;
+  StartBody();
+  while (ReadBodyLogicalLine())
+    if (lines++ < kMaxHeaderLines) ParseHeaderLine(Logical(), summary);
 }
 
 void CPop3Client::ParseHeaderLine(const std::string& line, CMessageSummary& summary) {
@@ -351,33 +456,33 @@ void CPop3Client::ParseHeaderLine(const std::string& line, CMessageSummary& summ
 }
 
 long CPop3Client::FindMessage(const std::string& identity) {
+  // Identities are compared exactly: UIDL identities are case-sensitive, and a near match
+  // could fetch or delete another message.
+  auto known = m_numbers.find(identity);
+  if (known != m_numbers.end()) return known->second;
+  if (m_numbersComplete) return 0;
   SendCommand("UIDL");
-  ReadReplyLine();
-  if (!Positive()) {
-    const char* p = identity.c_str();
-    long number = 0;
-    return ReadLong(p, number) ? number : 0;
+  if (!ReadStatus("UIDL")) return NumberOfIdentity(identity);
+  // Read whole, so the connection is ready for the next command, and kept for the session's
+  // next look-up.
+  std::size_t lines = 0;
+  long number = 0;
+  std::string uid;
+  while (ReadBodyLine()) {
+    if (++lines > kMaxListing) ThrowListingTooLong();
+    if (ParseUidlLine(Line(), number, uid)) m_numbers.emplace(std::move(uid), number);
   }
-  long found = 0;
-  for (;;) {
-    ReadReplyLine();
-    if (Line() == ".") break;
-    const char* p = Line().c_str();
-    long number = 0;
-    std::string uid;
-    // The whole listing is read, so the connection is ready for the next command; of
-    // identities that differ only in case the last one wins.
-    if (ReadLong(p, number) && ReadToken(p, uid) && EqualsNoCase(uid, identity)) found = number;
-  }
-  return found;
+  m_numbersComplete = true;
+  known = m_numbers.find(identity);
+  return known != m_numbers.end() ? known->second : 0;
 }
 
 bool CPop3Client::GetMessageText(CMessageSummary& summary, bool) {
-  long number = FindMessage(summary.identity);
+  const long number = FindMessage(summary.identity);
   if (number <= 0) return false;
-  SendCommand(FormatText("RETR %ld", number));
-  ReadReplyLine();
-  if (!Positive()) return false;
+  const std::string retr = FormatText("RETR %ld", number);
+  SendCommand(retr);
+  if (!ReadStatus(retr)) return false;
   std::size_t size = summary.size > 0 ? static_cast<std::size_t>(summary.size) : 0;
   std::string text;
   if (!Connection().ReadUntilTerminator(text, size + 6)) {
@@ -386,18 +491,22 @@ bool CPop3Client::GetMessageText(CMessageSummary& summary, bool) {
     text.resize(size + 5);
     Connection().DiscardUntilTerminator();
   }
-  summary.text.SetText(text, -1);
+  summary.text.SetText(std::move(text), -1);
   return true;
 }
 
 bool CPop3Client::DeleteMessage(const std::string& identity) {
-  long number = FindMessage(identity);
+  const long number = FindMessage(identity);
   if (number <= 0) return false;
   m_deleted = true;
   m_prefetched = false;
-  SendCommand(FormatText("DELE %ld", number));
-  ReadReplyLine();
-  return Positive();
+  const std::string dele = FormatText("DELE %ld", number);
+  SendCommand(dele);
+  if (!ReadStatus(dele)) return false;
+  // The number stays taken for the session; the identity names nothing any more.
+  auto entry = m_numbers.find(identity);
+  if (entry != m_numbers.end()) entry->second = 0;
+  return true;
 }
 
 }  // namespace tw

@@ -2,6 +2,9 @@
 // deletion.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -11,9 +14,21 @@ namespace tw {
 
 class CPop3Client : public CMailboxClient {
  public:
+  // A listing (UIDL or LIST) of more lines than this ends the session: the listings are held
+  // in memory, and the shipped program has 2 GB in all.
+  static constexpr std::size_t kMaxListing = 500000;
+  // All header blocks fetched ahead in one walk stay below this; beyond it a message's block
+  // is asked when the walk reaches it.
+  static constexpr std::size_t kHeaderBudget = std::size_t{64} << 20;
+  // Logical lines of one header block that are read for fields; the rest are read away.
+  static constexpr std::size_t kMaxHeaderLines = 10000;
+
   explicit CPop3Client(CActivityLog& log) : CMailboxClient(log) {}
   ~CPop3Client() override;
 
+  // serverPipelines after Login is set only when the next session may skip "CAPA": the server
+  // takes pipelined commands and announces neither UTF8 nor LOGIN-DELAY, which each session
+  // needs to know.
   void Login(const std::string& host, int port, const std::string& user, const std::string& password,
              std::int32_t timeoutSeconds) override;
   // Login over a connection already open (tests, other transports).
@@ -28,40 +43,54 @@ class CPop3Client : public CMailboxClient {
   void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
 
  private:
-  bool Positive() const;
-  // The message number of an identity through the UIDL listing; 0 when not found.
-  long FindMessage(const std::string& identity);
-  void ParseHeaderLine(const std::string& line, CMessageSummary& summary);
-  // The STAT reply's message count; 0 when refused.
+  // One message of a listed walk; identity points at its key in m_numbers.
+  struct CListed {
+    long number;
+    std::int64_t size;
+    const std::string* identity;
+  };
+
+  // The reply to command: true for "+OK", false for "-ERR"; anything else ends the session.
+  bool ReadStatus(const std::string& command);
+  void ReadCapabilities();
+  // The STAT reply's message count; a refusal throws.
   long ReadCount();
-  // The replies to one UIDL or LIST command for the whole walk (sent before); false when the
-  // server refuses it, and the walk then asks message by message.
-  bool ReadUidlListing();
-  bool ReadListListing();
-  // The replies to STAT, UIDL and LIST sent in one flight: the count, and whether both listings
-  // were given.
-  bool ReadCountAndListings(long& count);
-  bool ReadHeaderBlock(long number, CMessageSummary& summary);
-  // Whether the server takes pipelined commands ("CAPA"), asked once per session at login.
-  bool Pipelining();
+  // The replies to STAT, UIDL and LIST into the session's listing; sent: the three went
+  // before in one flight, else each is sent once the last is answered. A refused UIDL gives
+  // every message its number as identity.
+  void ReadListings(bool sent);
+  // The message number of an identity: from the session's listing when it has one, else
+  // through the UIDL listing; 0 when none (or deleted).
+  long FindMessage(const std::string& identity);
+  void ClearListing();
+  bool NextListed(CMessageSummary& summary);
+  bool NextAsked(CMessageSummary& summary);
+  void ReadHeaderBlock(long number, CMessageSummary& summary);
+  void ParseHeaderLine(const std::string& line, CMessageSummary& summary);
   // The header blocks of the unknown messages of a listed walk, asked in flights of
-  // pipelined "TOP" commands; a refused one is asked again on its own during the walk.
+  // pipelined "TOP" commands within kHeaderBudget; a refused one, or one beyond the budget,
+  // is asked again on its own when the walk reaches it.
   void PrefetchHeaderBlocks();
 
+  const CIdentitySet* m_known = nullptr;
+  bool m_pipelining = false;
+  bool m_utf8 = false;
+  bool m_deleted = false;  // this session marked messages deleted, which QUIT removes
+  // Identity -> message number for this session (numbers hold for the whole session): the
+  // first message listed with an identity is the one it names; 0 once deleted. Complete
+  // when read from a listing, else what a walk asked message by message has met.
+  std::unordered_map<std::string, long> m_numbers;
+  bool m_numbersComplete = false;
+  // The listing read at login for the session's first walk.
+  bool m_prefetched = false;
+  // The walk: messages named by both listings, in listing order, or asked one by one up to
+  // STAT's count.
+  bool m_listed = false;
+  std::vector<CListed> m_listing;
+  std::size_t m_next = 0;
   long m_count = 0;
   long m_current = 0;
-  const CIdentitySet* m_known = nullptr;
-  bool m_listed = false;  // this walk reads from the listings below
-  std::unordered_map<long, std::string> m_uids;
-  std::unordered_map<long, std::int64_t> m_sizes;
-  std::unordered_map<long, std::vector<std::string>> m_headerBlocks;
-  bool m_capabilitiesKnown = false;
-  bool m_pipelining = false;
-  bool m_deleted = false;  // this session marked messages deleted, which QUIT removes
-  // The count and listings asked at login, for the session's first walk.
-  bool m_prefetched = false;
-  long m_prefetchedCount = 0;
-  bool m_prefetchedListings = false;
+  std::unordered_map<std::size_t, std::vector<std::string>> m_headerBlocks;  // by listing index
 };
 
 }  // namespace tw

@@ -69,19 +69,34 @@ TEST_F(Pop3Transcript, LoginLogsAMaskedPassword) {
 }
 
 TEST_F(Pop3Transcript, RefusedLogin) {
+  // A refusal that says the mailbox is busy or that logins come too often keeps the server's
+  // text: the user is to wait, not to check the password.
   struct Case {
     std::deque<std::string> replies;
     std::string sent;
+    std::string message;
   } cases[] = {
-      {{"+OK\r\n", "-ERR\r\n", "-ERR no such user\r\n"}, "CAPA\r\nUSER me\r\n"},
+      {{"+OK\r\n", "-ERR\r\n", "-ERR no such user\r\n"}, "CAPA\r\nUSER me\r\n", "POP3 Login Error"},
       {{"+OK\r\n", "-ERR\r\n", "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
-       "CAPA\r\nUSER me\r\nPASS bad\r\n"},
+       "CAPA\r\nUSER me\r\nPASS bad\r\n",
+       "POP3 Login Error"},
       // Pipelined: a refused user, a refused password, and a server that hangs up after
       // refusing the user all fail as a login.
-      {{"+OK\r\n", kPipelining, "-ERR no such user\r\n", "-ERR\r\n"}, "CAPA\r\nUSER me\r\nPASS bad\r\n"},
+      {{"+OK\r\n", kPipelining, "-ERR no such user\r\n", "-ERR\r\n"},
+       "CAPA\r\nUSER me\r\nPASS bad\r\n",
+       "POP3 Login Error"},
       {{"+OK\r\n", kPipelining, "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
-       "CAPA\r\nUSER me\r\nPASS bad\r\n"},
-      {{"+OK\r\n", kPipelining, "-ERR no such user\r\n"}, "CAPA\r\nUSER me\r\nPASS bad\r\n"},
+       "CAPA\r\nUSER me\r\nPASS bad\r\n",
+       "POP3 Login Error"},
+      {{"+OK\r\n", kPipelining, "-ERR no such user\r\n"},
+       "CAPA\r\nUSER me\r\nPASS bad\r\n",
+       "POP3 Login Error"},
+      {{"+OK\r\n", "-ERR\r\n", "+OK\r\n", "-ERR [IN-USE] Mailbox is locked by another POP3 session\r\n"},
+       "CAPA\r\nUSER me\r\nPASS bad\r\n",
+       "POP3 Login Error: -ERR [IN-USE] Mailbox is locked by another POP3 session"},
+      {{"+OK\r\n", kPipelining, "+OK\r\n", "-ERR [LOGIN-DELAY] Wait 15 minutes between logins\r\n"},
+       "CAPA\r\nUSER me\r\nPASS bad\r\n",
+       "POP3 Login Error: -ERR [LOGIN-DELAY] Wait 15 minutes between logins"},
   };
   for (auto& c : cases) {
     std::string out;
@@ -92,9 +107,56 @@ TEST_F(Pop3Transcript, RefusedLogin) {
       FAIL() << "logged in";
     } catch (const CMessageException& e) {
       EXPECT_EQ(e.Kind(), 1);
-      EXPECT_EQ(e.Message(), "POP3 Login Error");
+      EXPECT_EQ(e.Message(), c.message);
     }
     EXPECT_EQ(out.substr(0, c.sent.size()), c.sent);
+  }
+}
+
+TEST_F(Pop3Transcript, NothingIsSentAcrossTheLogin) {
+  // A server whose login step hands the connection to another process drops what it read
+  // beyond PASS: STAT, UIDL and LIST go only once PASS is answered.
+  std::string out;
+  auto stream = std::make_unique<CScriptedStream>(
+      std::deque<std::string>{"+OK\r\n", kPipelining, "+OK\r\n", "+OK logged in\r\n", "+OK 1 10\r\n",
+                              "+OK\r\n1 a\r\n.\r\n", "+OK\r\n1 10\r\n.\r\n"},
+      &out);
+  CScriptedStream& server = *stream;
+  CPop3Client pop(log);
+  pop.listAtLogin = true;
+  pop.Login(std::make_unique<CSocketConnection>(std::move(stream)), "me", "pw");
+  const std::string login = "CAPA\r\nUSER me\r\nPASS pw\r\n";
+  EXPECT_EQ(out, login + "STAT\r\nUIDL\r\nLIST\r\n");
+  // Receives 0 to 3 bring the greeting, CAPA's reply and the replies to USER and PASS.
+  ASSERT_GE(server.sentAtReceive.size(), 5u);
+  EXPECT_EQ(server.sentAtReceive[3], login.size());
+  EXPECT_GT(server.sentAtReceive[4], login.size());
+}
+
+TEST_F(Pop3Transcript, Utf8GoesBeforeUserAndLoginDelayIsReported) {
+  // Told UTF8, the server sends 8-bit headers as they are instead of a notice; a refusal
+  // changes nothing. With PIPELINING, UTF8, USER and PASS share a flight.
+  struct Case {
+    const char* capa;
+    const char* sent;
+    int delay;
+  } cases[] = {
+      {"+OK\r\nUTF8\r\nLOGIN-DELAY 900\r\n.\r\n", "CAPA\r\nUTF8\r\nUSER me\r\nPASS pw\r\n", 900},
+      {"+OK\r\nutf8 USER\r\nPIPELINING\r\n.\r\n", "CAPA\r\nUTF8\r\nUSER me\r\nPASS pw\r\n", 0},
+      {"+OK\r\nLOGIN-DELAY 60 USER\r\n.\r\n", "CAPA\r\nUSER me\r\nPASS pw\r\n", 60},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    CPop3Client pop(log);
+    std::deque<std::string> replies = {"+OK\r\n", c.capa, "+OK\r\n", "+OK\r\n"};
+    const bool utf8 = std::string(c.sent).find("UTF8") != std::string::npos;
+    if (utf8) replies.insert(replies.begin() + 2, "-ERR not now\r\n");
+    pop.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(replies, &out)), "me",
+              "pw");
+    EXPECT_EQ(out, c.sent);
+    EXPECT_EQ(pop.loginDelaySeconds, c.delay);
+    // Each session has to learn these again, so the next one may not skip "CAPA".
+    EXPECT_FALSE(pop.serverPipelines);
   }
 }
 
@@ -179,6 +241,7 @@ TEST_F(Pop3Transcript, EmptyMailboxAndFailedList) {
   EXPECT_FALSE(client.GetNextSummary(first, s));
   EXPECT_EQ(sent, "STAT\r\n");
 
+  // A refused LIST is a failure of the check, never a shorter mailbox.
   std::string out;
   CPop3Client other(log);
   other.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
@@ -187,14 +250,22 @@ TEST_F(Pop3Transcript, EmptyMailboxAndFailedList) {
                   &out)),
               "me", "pw");
   first = true;
-  EXPECT_FALSE(other.GetNextSummary(first, s));  // a failed LIST ends the walk
+  try {
+    other.GetNextSummary(first, s);
+    FAIL() << "a refused LIST passed";
+  } catch (const CMessageException& e) {
+    EXPECT_EQ(e.Kind(), CMessageException::kPop3General);
+    EXPECT_EQ(e.Message(), "The POP3 server refused LIST 1: -ERR gone");
+  }
 }
 
-TEST_F(Pop3Transcript, TextByIdentityTakesTheLastMatchAndKeepsTheConnectionClean) {
+TEST_F(Pop3Transcript, TextByIdentityMatchesExactlyAndKeepsTheConnectionClean) {
+  // UIDL identities are case-sensitive: "abc" and "ABC" are two messages. The listing read
+  // for the first look-up serves the second, and a duplicate names the first message listed.
   LoginWith({
-      "+OK\r\n1 abc\r\n2 ABC\r\n3 other\r\n.\r\n",
+      "+OK\r\n1 abc\r\n2 ABC\r\n3 other\r\n4 abc\r\n.\r\n",
       "+OK 30 octets\r\nSubject: x\r\n\r\nbody line\r\n..dot\r\n.\r\n",
-      "+OK\r\n1 abc\r\n.\r\n",
+      "+OK deleted\r\n",
       "+OK deleted\r\n",
   });
   CMessageSummary s;
@@ -202,20 +273,23 @@ TEST_F(Pop3Transcript, TextByIdentityTakesTheLastMatchAndKeepsTheConnectionClean
   s.size = 30;
   ASSERT_TRUE(client.GetMessageText(s, false));
   EXPECT_TRUE(client.DeleteMessage("ABC"));
-  EXPECT_EQ(sent, "UIDL\r\nRETR 2\r\nUIDL\r\nDELE 1\r\n");
+  EXPECT_TRUE(client.DeleteMessage("abc"));
+  EXPECT_FALSE(client.DeleteMessage("abc"));  // deleted already
+  EXPECT_FALSE(client.DeleteMessage("Other"));
+  EXPECT_EQ(sent, "UIDL\r\nRETR 1\r\nDELE 2\r\nDELE 1\r\n");
   EXPECT_EQ(s.text.Text().value_or(""), "Subject: x\r\n\r\nbody line\r\n.dot\r\n");
   EXPECT_EQ(s.text.GetBody().value_or(""), "body line\r\n.dot\r\n");
 }
 
 TEST_F(Pop3Transcript, TextLongerThanListedIsCutAndTheRestReadAway) {
-  LoginWith({"+OK\r\n1 u\r\n.\r\n", "+OK\r\n" + std::string(100, 'z') + "\r\n.\r\n", "+OK\r\n1 u\r\n.\r\n",
-             "+OK\r\n"});
+  LoginWith({"+OK\r\n1 u\r\n.\r\n", "+OK\r\n" + std::string(100, 'z') + "\r\n.\r\n", "+OK\r\n"});
   CMessageSummary s;
   s.identity = "u";
   s.size = 10;
   ASSERT_TRUE(client.GetMessageText(s, false));
   EXPECT_EQ(s.text.Text().value_or(""), std::string(15, 'z'));
   EXPECT_TRUE(client.DeleteMessage("u"));  // the next command meets its own reply
+  EXPECT_EQ(sent, "UIDL\r\nRETR 1\r\nDELE 1\r\n");
 }
 
 TEST_F(Pop3Transcript, WithoutUidlTheIdentityIsTheNumber) {
@@ -289,6 +363,39 @@ TEST_F(Pop3Transcript, KnownMessagesAreListedNotAsked) {
   EXPECT_EQ(three.identity, "new-b");
   EXPECT_EQ(three.size, 30);
   EXPECT_EQ(three.from.address, "b@example.com");
+}
+
+TEST_F(Pop3Transcript, TheWalksListingServesTextAndDeletion) {
+  // The walk listed the mailbox: text and deletion look the number up there instead of reading
+  // the UIDL listing again. Message 4 has the identity of message 2: it is not walked, and the
+  // identity names message 2 for the text fetch too.
+  LoginWith(
+      {
+          "+OK 4 100\r\n",
+          "+OK\r\n1 known\r\n2 new-a\r\n3 new-b\r\n4 new-a\r\n.\r\n",
+          "+OK\r\n1 10\r\n2 20\r\n3 30\r\n4 40\r\n.\r\n",
+          "+OK\r\nSubject: a\r\n\r\n.\r\n",
+          "+OK\r\nSubject: b\r\n\r\n.\r\n",
+          "+OK\r\nSubject: a\r\n\r\nbody a\r\n.\r\n",
+          "+OK\r\n",
+      },
+      true);
+  const CIdentitySet known = {"known"};
+  client.SetKnownIdentities(&known);
+  bool first = true;
+  std::vector<std::string> identities;
+  CMessageSummary s, a;
+  while (client.GetNextSummary(first, s)) {
+    identities.push_back(s.identity);
+    if (s.identity == "new-a") a.CopyFrom(s);
+  }
+  EXPECT_EQ(identities, (std::vector<std::string>{"known", "new-a", "new-b"}));
+  ASSERT_TRUE(client.GetMessageText(a, false));
+  EXPECT_EQ(a.text.GetBody().value_or(""), "body a\r\n");
+  EXPECT_TRUE(client.DeleteMessage("new-b"));
+  EXPECT_FALSE(client.DeleteMessage("New-B"));
+  EXPECT_FALSE(client.DeleteMessage("never-listed"));
+  EXPECT_EQ(sent, "STAT\r\nUIDL\r\nLIST\r\nTOP 2 0\r\nTOP 3 0\r\nRETR 2\r\nDELE 3\r\n");
 }
 
 TEST_F(Pop3Transcript, BeforeACheckTheListingsGoWithTheLogin) {

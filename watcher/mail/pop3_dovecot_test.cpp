@@ -125,7 +125,7 @@ TEST_F(Pop3Dovecot, TextFetchAndDelete) {
     ASSERT_TRUE(pop->GetNextSummary(first, two));
     firstId = one.identity;
     ASSERT_TRUE(pop->GetMessageText(two, false));
-    EXPECT_EQ(two.text.GetBody().value_or(""), "Body two.\r\n..leading dot\r\n");  // dot-stuffing as sent
+    EXPECT_EQ(two.text.GetBody().value_or(""), "Body two.\r\n.leading dot\r\n");  // dot-stuffing undone
     EXPECT_EQ(two.text.Text().value_or("").substr(0, 22), "From: bob@example.org\r");
     EXPECT_TRUE(pop->DeleteMessage(firstId));
     EXPECT_FALSE(pop->DeleteMessage("no-such-identity"));
@@ -186,8 +186,7 @@ TEST(FakeServer, LineReaderOverTcp) {
         {"+OK hel", "lo\r\n", std::string(513, 'x') + "\r\n", "body\r\n.\r", "\nNEXT\r\n", "+OK cut"});
     auto c = CSocketConnection::Connect("127.0.0.1", server.Port(), 30);
     EXPECT_EQ(c->ReadLine(), "+OK hello");
-    EXPECT_EQ(c->ReadLine(), std::string(512, 'x'));
-    EXPECT_EQ(c->ReadLine(), "x");
+    EXPECT_EQ(c->ReadLine(), std::string(513, 'x'));  // whole, never a piece of a line
     std::string text;
     EXPECT_TRUE(c->ReadUntilTerminator(text, 1000));
     EXPECT_EQ(text, "body\r\n");

@@ -70,4 +70,40 @@ void CProtocolClient::ReadLogicalLine() {
   }
 }
 
+bool CProtocolClient::ReadBodyLine() {
+  ReadReplyLine();
+  if (m_line.size() == 1 && m_line[0] == '.') return false;
+  if (!m_line.empty() && m_line[0] == '.') m_line.erase(0, 1);
+  return true;
+}
+
+void CProtocolClient::StartBody() {
+  m_bodyLookAhead = false;
+  m_bodyEnded = false;
+}
+
+bool CProtocolClient::ReadBodyLogicalLine() {
+  m_logical.clear();
+  if (m_bodyEnded) return false;
+  if (!m_bodyLookAhead && !ReadBodyLine()) {
+    m_bodyEnded = true;
+    return false;
+  }
+  m_bodyLookAhead = false;
+  m_logical.assign(m_line);
+  if (m_logical.empty()) return true;
+  for (;;) {
+    if (!ReadBodyLine()) {
+      m_bodyEnded = true;
+      return true;
+    }
+    if (!IsContinuationLine()) {
+      m_bodyLookAhead = true;
+      return true;
+    }
+    // A header folded without end is read to its end but not kept beyond any use.
+    if (m_logical.size() < kMaxLogicalLine) m_logical += m_line;
+  }
+}
+
 }  // namespace tw

@@ -45,6 +45,18 @@ class CProtocolClient {
   virtual bool IsContinuationLine() const;
   virtual bool IsEndLine() const;
 
+  // The lines of a multi-line reply (after its status line), as POP3 sends them. Only a
+  // whole line "." ends the reply; every other line loses one leading dot (dot-stuffing), so
+  // ".." is the text ".".
+  // One line into Line(); false at the terminator.
+  bool ReadBodyLine();
+  // Starts ReadBodyLogicalLine on a new reply.
+  void StartBody();
+  // The next logical header line into Logical(): a line and its continuation lines joined
+  // without separator (at most 64 KB of them kept), never reading past the terminator; false
+  // at the terminator. The empty line between header and body is never continued.
+  bool ReadBodyLogicalLine();
+
   const std::string& Line() const { return m_line; }
   const std::string& Logical() const { return m_logical; }
   void SetLinePending() { m_linePending = true; }
@@ -60,6 +72,8 @@ class CProtocolClient {
   std::string m_nextLine;
   bool m_linePending = true;
   std::string m_logical;
+  bool m_bodyLookAhead = false;  // Line() holds the next body line, already read
+  bool m_bodyEnded = false;      // the terminator of the current reply was read
 };
 
 }  // namespace tw
