@@ -142,7 +142,7 @@ TEST_F(Imap4Dovecot, WalkGivesUidsSizesAndHeaders) {
   EXPECT_EQ(all[0].recipients[1].address, "b@example.com");
   EXPECT_EQ(all[0].recipients[2].kind, CMailAddress::kCc);
   EXPECT_EQ(all[0].dateReceived, ConvertDate(" Mon, 1 Jan 2001 10:00:00 +0000"));
-  EXPECT_EQ(all[1].subject, "A subject that is");
+  EXPECT_EQ(all[1].subject, "A subject that is folded over two lines");  // a folded field is read whole
   EXPECT_EQ(all[1].from.address, "bob@example.org");
   EXPECT_EQ(all[2].from.address, "Unknown");
   EXPECT_EQ(all[2].subject, "None");
@@ -223,7 +223,7 @@ TEST_F(Imap4Dovecot, CheckSkipsMessagesReadOnTheServer) {
   EXPECT_EQ(log.Entries().front().text, "Check completed. Total New mail count now 2.");
   ASSERT_EQ(messages.Count(), 2u);
   EXPECT_EQ(messages.At(0)->identity, "1");
-  EXPECT_EQ(messages.At(1)->subject, "A subject that is");
+  EXPECT_EQ(messages.At(1)->subject, "A subject that is folded over two lines");
 
   MarkReadOnServer(server, "tw14", 1);
   clock.now += 300;
