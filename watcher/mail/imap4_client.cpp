@@ -167,9 +167,8 @@ void ParseHeaderLine(const std::string& line, CMessageSummary& summary) {
   if (HasPrefix(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
 }
 
-// Whether the FLAGS list of a FETCH line holds \Seen.
-bool HasSeenFlag(const std::string& line) {
-  std::size_t flags = FindNoCase(line, "FLAGS (");
+// Whether the FLAGS list of a FETCH line, found at flags, holds \Seen.
+bool HasSeenFlag(const std::string& line, std::size_t flags) {
   if (flags == std::string::npos) return false;
   const std::size_t close = line.find(')', flags);
   const std::size_t seen = FindNoCase(line, "\\Seen", flags);
@@ -587,7 +586,8 @@ void CImap4Client::ReadListingReply() {
     // A later line about the same message (flags changed meanwhile) updates what it names.
     std::int64_t size = 0;
     if (ItemNumber(m_response, "RFC822.SIZE", size)) listed->second.size = size;
-    if (FindNoCase(m_response, "FLAGS (") != std::string::npos) listed->second.seen = HasSeenFlag(m_response);
+    const std::size_t flags = FindNoCase(m_response, "FLAGS (");
+    if (flags != std::string::npos) listed->second.seen = HasSeenFlag(m_response, flags);
   });
   if (!ok) {
     m_listing.clear();
@@ -668,7 +668,7 @@ long CImap4Client::FindMessage(const std::string& identity, bool* seen) {
     std::int64_t uid = 0;
     if (number <= 0 || !ItemNumber(m_response, "UID", uid) || std::to_string(uid) != identity) return;
     found = number;
-    isSeen = HasSeenFlag(m_response);
+    isSeen = HasSeenFlag(m_response, FindNoCase(m_response, "FLAGS ("));
   });
   if (seen) *seen = found > 0 && isSeen;
   return found;
