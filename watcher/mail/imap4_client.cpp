@@ -327,8 +327,10 @@ void CImap4Client::TrackMailbox() {
   std::string word;
   if (!NumberedData(m_response, n, word)) return;
   if (EqualsNoCase(word, "EXISTS")) {
+    if (ToLong(n) != m_messageCount) m_changed = true;
     m_messageCount = ToLong(n);
   } else if (EqualsNoCase(word, "EXPUNGE") && n >= 1 && n <= m_messageCount) {
+    m_changed = true;
     --m_messageCount;
     // The messages after it move down by one, the walk's next one too.
     if (n <= m_cursor) --m_cursor;
@@ -440,7 +442,7 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   ReadOk({}, nullptr);
   if (listAtLogin) {
     Expect(pending[1]);
-    ReadListingReply();
+    ReadListingReply(true);
     m_prefetched = true;
   }
 }
@@ -473,14 +475,23 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
     m_listed = m_known != nullptr;
     if (m_listed && !prefetched) {
       if (kept) {
+        // A server may list before it looks for new mail (Dovecot works on pipelined commands
+        // together, and its listing lines can come before NOOP's answer): when the mailbox
+        // changed, the listing is asked once more, after the change is known.
         const std::vector<CPending> pending = SendFlight({"NOOP", kListing});
+        m_changed = false;
+        m_listing.clear();
         Expect(pending[0]);
-        ReadOk({}, nullptr);
+        ReadOk({}, [this] { ListingResponse(); });
         Expect(pending[1]);
-        ReadListingReply();
+        ReadListingReply(false);
+        if (m_changed) {
+          Send(kListing);
+          ReadListingReply(true);
+        }
       } else if (GetMessageCount() > 0) {
         Send(kListing);
-        ReadListingReply();
+        ReadListingReply(true);
       } else {
         m_listing.clear();
       }
@@ -564,36 +575,37 @@ bool CImap4Client::FetchSummary(CMessageSummary& summary) {
   return haveUid;
 }
 
-void CImap4Client::ReadListingReply() {
-  m_listing.clear();
+void CImap4Client::ReadListingReply(bool fresh) {
+  if (fresh) m_listing.clear();
   m_headers.clear();
-  const bool ok = ReadUntilTagged({}, [&] {
-    const long number = FetchNumber(m_response);
-    // The count is the last one reported, EXISTS in this very reply included.
-    if (number < 1 || number > GetMessageCount()) return;
-    std::int64_t uid = 0;
-    if (!ItemNumber(m_response, "UID", uid) || uid <= 0) return;
-    auto listed = m_listing.find(static_cast<std::uint64_t>(uid));
-    if (listed == m_listing.end()) {
-      if (m_listing.size() >= kMaxListed) {
-        throw CMessageException(CMessageException::kImap4General,
-                                FormatText("The IMAP4 server listed more than %lu messages; the watcher "
-                                           "reads mailboxes of up to that many.",
-                                           static_cast<unsigned long>(kMaxListed)));
-      }
-      listed = m_listing.emplace(static_cast<std::uint64_t>(uid), CListedMessage{}).first;
-    }
-    // A later line about the same message (flags changed meanwhile) updates what it names.
-    std::int64_t size = 0;
-    if (ItemNumber(m_response, "RFC822.SIZE", size)) listed->second.size = size;
-    const std::size_t flags = FindNoCase(m_response, "FLAGS (");
-    if (flags != std::string::npos) listed->second.seen = HasSeenFlag(m_response, flags);
-  });
-  if (!ok) {
+  if (!ReadUntilTagged({}, [this] { ListingResponse(); })) {
     m_listing.clear();
     // An empty mailbox has nothing to list, whatever the server thinks of the range.
     if (GetMessageCount() > 0) ThrowRefused();
   }
+}
+
+void CImap4Client::ListingResponse() {
+  const long number = FetchNumber(m_response);
+  // The count is the last one reported, EXISTS in this very reply included.
+  if (number < 1 || number > GetMessageCount()) return;
+  std::int64_t uid = 0;
+  if (!ItemNumber(m_response, "UID", uid) || uid <= 0) return;
+  auto listed = m_listing.find(static_cast<std::uint64_t>(uid));
+  if (listed == m_listing.end()) {
+    if (m_listing.size() >= kMaxListed) {
+      throw CMessageException(CMessageException::kImap4General,
+                              FormatText("The IMAP4 server listed more than %lu messages; the watcher "
+                                         "reads mailboxes of up to that many.",
+                                         static_cast<unsigned long>(kMaxListed)));
+    }
+    listed = m_listing.emplace(static_cast<std::uint64_t>(uid), CListedMessage{}).first;
+  }
+  // A later line about the same message (flags changed meanwhile) updates what it names.
+  std::int64_t size = 0;
+  if (ItemNumber(m_response, "RFC822.SIZE", size)) listed->second.size = size;
+  const std::size_t flags = FindNoCase(m_response, "FLAGS (");
+  if (flags != std::string::npos) listed->second.seen = HasSeenFlag(m_response, flags);
 }
 
 void CImap4Client::FetchUnknownHeaders() {

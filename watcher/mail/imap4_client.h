@@ -83,8 +83,11 @@ class CImap4Client : public CMailboxClient {
   void SendLiteral(std::string& line, const std::string& value);
   // The sequence number of the message with this UID, or -1; seen tells its \Seen flag.
   long FindMessage(const std::string& identity, bool* seen);
-  // The reply to a listing already sent, for the current tag.
-  void ReadListingReply();
+  // The reply to a listing already sent, for the current tag; fresh: what was listed before
+  // goes first.
+  void ReadListingReply(bool fresh);
+  // One response of a listing into m_listing.
+  void ListingResponse();
   // The header fields of the listed messages the check does not know yet, in as few commands
   // as the command line's length allows.
   void FetchUnknownHeaders();
@@ -109,6 +112,7 @@ class CImap4Client : public CMailboxClient {
   std::string m_status;    // the last tagged line without its tag
   bool m_deleted = false;  // this session marked messages deleted, which CLOSE removes
   bool m_walked = false;   // a walk of this session has begun
+  bool m_changed = false;  // EXISTS or EXPUNGE changed the count since this was cleared
 
   const CIdentitySet* m_known = nullptr;
   bool m_listed = false;  // this walk reads from the listing below

@@ -472,28 +472,28 @@ TEST_F(Imap4Transcript, RefusalsAreErrorsNotEmptyMailboxes) {
 }
 
 TEST_F(Imap4Transcript, AKeptSessionSeesMailThatCameSinceSelect) {
-  // Walk 1 lists at login; walk 2 asks NOOP with the listing and learns of a third message;
-  // walk 3, message by message, learns of an expunge in NOOP's answer and of another one in the
-  // middle of the walk, which moves the messages after it down by one.
+  // Walk 1 lists at login. Walk 2 asks NOOP with the listing; the server lists before it finds
+  // the third message (its listing lines come even before NOOP's answer), so the listing is
+  // asked again. Walk 3, message by message, learns of an expunge in NOOP's answer and of
+  // another one in the middle of the walk, which moves the messages after it down by one.
   const std::string fields = "BODY[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
+  const std::string two =
+      "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 RFC822.SIZE 20 FLAGS ())\r\n";
   std::string out;
   CImap4Client imap(log);
   imap.listAtLogin = true;
   imap.Login(
-      Scripted({"* OK\r\n", "A0001 OK\r\n", "* 2 EXISTS\r\nA0002 OK\r\n",
-                "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 RFC822.SIZE 20 FLAGS "
-                "())\r\nA0003 OK\r\n",
-                "* 3 EXISTS\r\n* 1 RECENT\r\nA0004 OK NOOP completed.\r\n"
-                "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 RFC822.SIZE 20 FLAGS ())\r\n"
-                "* 3 FETCH (UID 7 RFC822.SIZE 30 FLAGS ())\r\nA0005 OK\r\n",
-                "* 3 FETCH (UID 7 " + fields + " {15}\r\nSubject: new\r\n)\r\nA0006 OK\r\n",
-                "* 1 EXPUNGE\r\nA0007 OK\r\n",
+      Scripted({"* OK\r\n", "A0001 OK\r\n", "* 2 EXISTS\r\nA0002 OK\r\n", two + "A0003 OK\r\n",
+                two + "* 3 EXISTS\r\n* 1 RECENT\r\nA0004 OK NOOP completed.\r\nA0005 OK Fetch completed.\r\n",
+                two + "* 3 FETCH (UID 7 RFC822.SIZE 30 FLAGS ())\r\nA0006 OK\r\n",
+                "* 3 FETCH (UID 7 " + fields + " {15}\r\nSubject: new\r\n)\r\nA0007 OK\r\n",
+                "* 1 EXPUNGE\r\nA0008 OK\r\n",
                 // message 1 (UID 6), and in the last answer UID 6 goes
-                "* 1 FETCH (RFC822.HEADER {2}\r\n\r\n)\r\nA0008 OK\r\n", "* 1 FETCH (UID 6)\r\nA0009 OK\r\n",
-                "* 1 FETCH (RFC822.SIZE 20)\r\n* 1 EXPUNGE\r\n* 1 EXISTS\r\nA0010 OK\r\n",
+                "* 1 FETCH (RFC822.HEADER {2}\r\n\r\n)\r\nA0009 OK\r\n", "* 1 FETCH (UID 6)\r\nA0010 OK\r\n",
+                "* 1 FETCH (RFC822.SIZE 20)\r\n* 1 EXPUNGE\r\n* 1 EXISTS\r\nA0011 OK\r\n",
                 // the next message is number 1 again: UID 7
-                "* 1 FETCH (RFC822.HEADER {2}\r\n\r\n)\r\nA0011 OK\r\n", "* 1 FETCH (UID 7)\r\nA0012 OK\r\n",
-                "* 1 FETCH (RFC822.SIZE 30)\r\nA0013 OK\r\n"},
+                "* 1 FETCH (RFC822.HEADER {2}\r\n\r\n)\r\nA0012 OK\r\n", "* 1 FETCH (UID 7)\r\nA0013 OK\r\n",
+                "* 1 FETCH (RFC822.SIZE 30)\r\nA0014 OK\r\n"},
                &out),
       "me", "pw");
   const CIdentitySet known = {"5", "6"};
@@ -507,13 +507,18 @@ TEST_F(Imap4Transcript, AKeptSessionSeesMailThatCameSinceSelect) {
     return identities;
   };
   EXPECT_EQ(walk(&known), (std::vector<std::string>{"5:", "6:"}));
+  out.clear();
   EXPECT_EQ(walk(&known), (std::vector<std::string>{"5:", "6:", "7:new"}));
+  EXPECT_EQ(
+      out,
+      "A0004 NOOP\r\nA0005 UID FETCH 1:* (UID RFC822.SIZE FLAGS)\r\nA0006 UID FETCH 1:* (UID RFC822.SIZE "
+      "FLAGS)\r\nA0007 UID FETCH 7 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)])\r\n");
   out.clear();
   EXPECT_EQ(walk(nullptr), (std::vector<std::string>{"6:None", "7:None"}));
   EXPECT_EQ(imap.GetMessageCount(), 1);
   EXPECT_EQ(out,
-            "A0007 NOOP\r\nA0008 FETCH 1 RFC822.HEADER\r\nA0009 FETCH 1 UID\r\nA0010 FETCH 1 RFC822.SIZE\r\n"
-            "A0011 FETCH 1 RFC822.HEADER\r\nA0012 FETCH 1 UID\r\nA0013 FETCH 1 RFC822.SIZE\r\n");
+            "A0008 NOOP\r\nA0009 FETCH 1 RFC822.HEADER\r\nA0010 FETCH 1 UID\r\nA0011 FETCH 1 RFC822.SIZE\r\n"
+            "A0012 FETCH 1 RFC822.HEADER\r\nA0013 FETCH 1 UID\r\nA0014 FETCH 1 RFC822.SIZE\r\n");
 }
 
 TEST_F(Imap4Transcript, CloseIsAwaitedOnlyAfterADeletion) {

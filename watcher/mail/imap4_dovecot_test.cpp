@@ -190,6 +190,51 @@ TEST_F(Imap4Dovecot, DeletedMessagesGoAtClose) {
   EXPECT_EQ(left[0].identity, "2");
 }
 
+// A session kept from one check to the next sees what arrived and what went since SELECT.
+TEST_F(Imap4Dovecot, AKeptSessionSeesNewAndRemovedMail) {
+  server.ClearMailbox("tw13");
+  server.DeliverMessage("tw13", kFirst);
+  auto imap = std::make_unique<CImap4Client>(log);
+  imap->listAtLogin = true;
+  imap->logConversation = true;  // the listings asked are counted
+  imap->Login(server.host, server.imapPort, "tw13", testing::kDovecotPassword, 30);
+  auto identities = [&](const CIdentitySet* known) {
+    imap->SetKnownIdentities(known);
+    std::vector<std::string> ids;
+    for (const CMessageSummary& s : Walk(*imap)) ids.push_back(s.identity + ":" + s.subject);
+    imap->SetKnownIdentities(nullptr);
+    return ids;
+  };
+  const CIdentitySet none;
+  EXPECT_EQ(identities(&none), (std::vector<std::string>{"1:First message"}));
+
+  server.DeliverMessage("tw13", kFolded);
+  const CIdentitySet first = {"1"};
+  EXPECT_EQ(identities(&first),
+            (std::vector<std::string>{"1:", "2:A subject that is folded over two lines"}));
+
+  {
+    auto other = Connect("tw13", testing::kDovecotPassword);
+    ASSERT_TRUE(other->DeleteMessage("1"));
+    other->Logout();
+  }
+  server.DeliverMessage("tw13", kBare);
+  EXPECT_EQ(identities(nullptr),
+            (std::vector<std::string>{"2:A subject that is folded over two lines", "3:None"}));
+  EXPECT_EQ(imap->GetMessageCount(), 2);
+
+  // Nothing changed: NOOP and one listing, in one flight.
+  auto listings = [&] {
+    int n = 0;
+    for (const auto& e : log.Entries()) n += e.text.find(" UID FETCH 1:* ") != std::string::npos;
+    return n;
+  };
+  const int before = listings();
+  const CIdentitySet both = {"2", "3"};
+  EXPECT_EQ(identities(&both), (std::vector<std::string>{"2:", "3:"}));
+  EXPECT_EQ(listings(), before + 1);
+}
+
 // A whole check of an IMAP4 account: new mail, then a message read elsewhere leaves the list.
 TEST_F(Imap4Dovecot, CheckSkipsMessagesReadOnTheServer) {
   server.ClearMailbox("tw14");
