@@ -22,6 +22,10 @@ constexpr const char* kTruncatedMarker = "\r\n----message truncated----\r\n";
 constexpr std::uint64_t kMaxLiteral = std::uint64_t{1} << 30;
 // Of a header literal only this much is parsed; the rest is read and dropped.
 constexpr std::size_t kHeaderKeep = 1 << 20;
+// A folded header field is joined up to this size; the rest of its lines are passed over.
+constexpr std::size_t kMaxField = 65536;
+// How much of a server's line an error text quotes.
+constexpr std::size_t kQuoted = 200;
 
 bool IsDigit(char c) {
   return std::isdigit(static_cast<unsigned char>(c)) != 0;
@@ -38,18 +42,33 @@ bool ReadNumber(const std::string& text, std::size_t& pos, std::int64_t& value) 
   return true;
 }
 
+long ToLong(std::int64_t n) {
+  return n > LONG_MAX ? LONG_MAX : static_cast<long>(n);
+}
+
 void SkipBlanks(const std::string& text, std::size_t& pos) {
   while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
 }
 
-// The message number of an untagged line "* N ...", or -1.
-long UntaggedNumber(const std::string& line) {
-  if (line.size() < 3 || line[0] != '*' || line[1] != ' ') return -1;
+// An untagged line "* N WORD ...": its number and word.
+bool NumberedData(const std::string& line, std::int64_t& number, std::string& word) {
+  if (line.size() < 3 || line[0] != '*' || line[1] != ' ') return false;
   std::size_t pos = 2;
+  if (!ReadNumber(line, pos, number)) return false;
+  if (pos >= line.size() || line[pos] != ' ') return false;
+  ++pos;
+  std::size_t end = pos;
+  while (end < line.size() && line[end] != ' ' && line[end] != '(') ++end;
+  word.assign(line, pos, end - pos);
+  return true;
+}
+
+// The message number of an untagged FETCH response, or -1.
+long FetchNumber(const std::string& line) {
   std::int64_t n = 0;
-  if (!ReadNumber(line, pos, n)) return -1;
-  if (pos < line.size() && line[pos] != ' ') return -1;
-  return n > LONG_MAX ? LONG_MAX : static_cast<long>(n);
+  std::string word;
+  if (!NumberedData(line, n, word) || !EqualsNoCase(word, "FETCH")) return -1;
+  return ToLong(n);
 }
 
 // The number after an item name (and one blank) in a FETCH line, as in "UID 42"; the name
@@ -67,9 +86,30 @@ bool ItemNumber(const std::string& line, const char* item, std::int64_t& value) 
   return false;
 }
 
+// The value of an item given as a quoted string, as in BODY[TEXT] "text".
+bool QuotedItem(const std::string& line, const char* item, std::string& value) {
+  const std::size_t at = FindNoCase(line, item);
+  if (at == std::string::npos) return false;
+  std::size_t pos = at + std::char_traits<char>::length(item);
+  SkipBlanks(line, pos);
+  if (pos >= line.size() || line[pos] != '"') return false;
+  value.clear();
+  for (++pos; pos < line.size() && line[pos] != '"'; ++pos) {
+    if (line[pos] == '\\' && pos + 1 < line.size()) ++pos;
+    value += line[pos];
+  }
+  return true;
+}
+
 bool HasPrefix(const std::string& line, const char* prefix) {
   std::size_t n = std::char_traits<char>::length(prefix);
   return line.size() >= n && EqualsNoCase(line.substr(0, n), prefix);
+}
+
+// A greeting of this kind: the word alone, or followed by a blank or a response code.
+bool IsGreeting(const std::string& line, const char* kind) {
+  const std::size_t n = std::char_traits<char>::length(kind);
+  return HasPrefix(line, kind) && (line.size() == n || line[n] == ' ' || line[n] == '[');
 }
 
 bool PositiveStatus(const std::string& status) {
@@ -127,19 +167,29 @@ void ParseHeaderLine(const std::string& line, CMessageSummary& summary) {
   if (HasPrefix(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
 }
 
-// Whether the FLAGS list of a FETCH line holds \Seen.
-bool HasSeenFlag(const std::string& line) {
-  std::size_t flags = FindNoCase(line, "FLAGS (");
+// Whether the FLAGS list of a FETCH line, found at flags, holds \Seen.
+bool HasSeenFlag(const std::string& line, std::size_t flags) {
   if (flags == std::string::npos) return false;
   const std::size_t close = line.find(')', flags);
   const std::size_t seen = FindNoCase(line, "\\Seen", flags);
   return seen != std::string::npos && (close == std::string::npos || seen + 5 <= close);
 }
 
+// Each field whole: a line that begins with a blank or a tab continues the field above it and
+// is joined to it without separator, as the POP3 client reads a header.
 void ParseHeaderText(const std::string& text, CMessageSummary& summary) {
-  // Lines of the literal are the header's physical lines: a folded header counts with its
-  // first line only.
-  ForEachLine(text, [&](const std::string& l, bool) { ParseHeaderLine(l, summary); });
+  std::string field;
+  bool open = false;
+  ForEachLine(text, [&](const std::string& l, bool) {
+    if (open && !l.empty() && (l[0] == ' ' || l[0] == '\t')) {
+      if (field.size() < kMaxField) field += l;
+      return;
+    }
+    if (open) ParseHeaderLine(field, summary);
+    field = l;
+    open = true;
+  });
+  if (open) ParseHeaderLine(field, summary);
 }
 
 void SetHeaderDefaults(CMessageSummary& summary) {
@@ -148,8 +198,9 @@ void SetHeaderDefaults(CMessageSummary& summary) {
   if (summary.dateReceived.empty()) summary.dateReceived = "0000/00/00 00:00:00";
 }
 
-// What the walk lists of every message.
-constexpr const char* kListingItems = "(UID RFC822.SIZE FLAGS)";
+// What the walk lists of every message. By UID, since a UID range matches nothing in an empty
+// mailbox without being an error, so it can go before SELECT has told the count.
+constexpr const char* kListing = "UID FETCH 1:* (UID RFC822.SIZE FLAGS)";
 // The fields ParseHeaderLine reads; BODY.PEEK leaves the read flag alone.
 constexpr const char* kHeaderFieldsItem = "BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
 // A UID set longer than this is split over several commands: servers limit command lines,
@@ -165,6 +216,26 @@ bool IsUid(const std::string& identity) {
   if (identity.empty() || identity.size() > 10) return false;
   for (char c : identity)
     if (!IsDigit(c)) return false;
+  return true;
+}
+
+// The size of a literal announced at the end of line ("{123}") after from; false when there is
+// none. A size beyond what any message needs ends the session.
+bool LiteralAtEnd(const std::string& line, std::size_t from, std::uint64_t& size) {
+  if (line.size() < from + 3 || line.back() != '}') return false;
+  const std::size_t open = line.rfind('{');
+  if (open == std::string::npos || open < from || open + 2 >= line.size()) return false;
+  size = 0;
+  for (std::size_t i = open + 1; i + 1 < line.size(); ++i) {
+    if (!IsDigit(line[i])) return false;
+    size = size * 10 + static_cast<std::uint64_t>(line[i] - '0');
+    if (size > kMaxLiteral) {
+      throw CMessageException(
+          CMessageException::kImap4General,
+          "The IMAP4 server announced a literal of " + CutBytes(line.substr(open + 1), 24) +
+              " bytes; no message the watcher reads is larger than " + std::to_string(kMaxLiteral) + ".");
+    }
+  }
   return true;
 }
 
@@ -185,37 +256,107 @@ bool CImap4Client::IsTagged(const std::string& line) const {
   return !m_tag.empty() && line.size() >= 6 && line.compare(0, 5, m_tag) == 0 && line[5] == ' ';
 }
 
-void CImap4Client::ReadResponse(std::size_t keep) {
-  ReadReplyLine();
+void CImap4Client::Send(const std::string& command) {
+  SendCommand(NewTag() + " " + command);
+  m_command = command;
+}
+
+std::vector<CImap4Client::CPending> CImap4Client::SendFlight(const std::vector<std::string>& commands) {
+  std::vector<CPending> pending;
+  std::vector<std::string> lines;
+  for (const std::string& command : commands) {
+    pending.push_back({NewTag(), command});
+    lines.push_back(m_tag + " " + command);
+  }
+  SendCommands(lines);
+  return pending;
+}
+
+void CImap4Client::Expect(const CPending& pending) {
+  m_tag = pending.tag;
+  m_command = pending.command;
+}
+
+void CImap4Client::ReadResponse(const CWanted& wanted) {
   m_hasLiteral = false;
   m_literalSize = 0;
   m_literal.clear();
-  const std::string& line = Line();
-  if (line.empty() || line.back() != '}' || IsTagged(line)) return;
-  std::size_t open = line.rfind('{');
-  if (open == std::string::npos || open + 2 >= line.size()) return;
-  std::uint64_t size = 0;
-  for (std::size_t i = open + 1; i + 1 < line.size(); ++i) {
-    if (!IsDigit(line[i])) return;
-    size = size * 10 + static_cast<std::uint64_t>(line[i] - '0');
-    if (size > kMaxLiteral) throw CMessageException(CMessageException::kImap4General);
+  ReadReplyLine();
+  m_response.assign(Line());
+  if (IsTagged(m_response)) return;
+  if (!m_response.empty() && m_response[0] == '+') return;
+  // Whatever else stands where a reply is due means client and server no longer agree on
+  // where replies end: reading on would take data for the wrong command.
+  if (m_response.size() < 2 || m_response[0] != '*' || m_response[1] != ' ') {
+    throw CMessageException(
+        CMessageException::kImap4General,
+        "The IMAP4 server sent a line that answers no command: " + CutBytes(m_response, kQuoted));
   }
-  m_hasLiteral = true;
-  m_literalSize = size;
-  Connection().ReadCounted(m_literal, size, keep);
-  if (logConversation)
-    ForEachLine(m_literal, [this](const std::string& l, bool) { Log().AddInformation(l); });
+  std::size_t pieceStart = 0;
+  std::uint64_t size = 0;
+  while (LiteralAtEnd(m_response, pieceStart, size)) {
+    const bool take =
+        wanted.item && !m_hasLiteral &&
+        (wanted.number <= 0 ? FetchNumber(m_response) > 0 : FetchNumber(m_response) == wanted.number) &&
+        FindNoCase(m_response, wanted.item, pieceStart) != std::string::npos;
+    if (take) {
+      std::string& target = wanted.into ? *wanted.into : m_literal;
+      target.clear();
+      Connection().ReadCounted(target, size, wanted.keep);
+      m_hasLiteral = true;
+      m_literalSize = size;
+      if (logConversation)
+        ForEachLine(target, [this](const std::string& l, bool) { Log().AddInformation(l); });
+    } else {
+      Connection().ReadCounted(m_dropped, size, 0);
+    }
+    // The response goes on after its literal, on a line of its own.
+    ReadReplyLine();
+    if (m_response.size() + Line().size() > CSocketConnection::kMaxLine) {
+      throw CSocketException(CSocketException::kGeneral,
+                             FormatText("The mail server sent a response longer than %lu bytes.",
+                                        static_cast<unsigned long>(CSocketConnection::kMaxLine)));
+    }
+    pieceStart = m_response.size();
+    m_response += Line();
+  }
 }
 
-bool CImap4Client::ReadUntilTagged(std::size_t keep, const std::function<void()>& onLine) {
+void CImap4Client::TrackMailbox() {
+  std::int64_t n = 0;
+  std::string word;
+  if (!NumberedData(m_response, n, word)) return;
+  if (EqualsNoCase(word, "EXISTS")) {
+    if (ToLong(n) != m_messageCount) m_changed = true;
+    m_messageCount = ToLong(n);
+  } else if (EqualsNoCase(word, "EXPUNGE") && n >= 1 && n <= m_messageCount) {
+    m_changed = true;
+    --m_messageCount;
+    // The messages after it move down by one, the walk's next one too.
+    if (n <= m_cursor) --m_cursor;
+  }
+}
+
+bool CImap4Client::ReadUntilTagged(const CWanted& wanted, const std::function<void()>& onResponse) {
   for (;;) {
-    ReadResponse(keep);
-    if (IsTagged(Line())) {
-      m_status = Line().substr(6);
+    ReadResponse(wanted);
+    if (IsTagged(m_response)) {
+      m_status = m_response.substr(6);
       return PositiveStatus(m_status);
     }
-    if (onLine) onLine();
+    if (m_response[0] != '*') continue;
+    TrackMailbox();
+    if (onResponse) onResponse();
   }
+}
+
+void CImap4Client::ReadOk(const CWanted& wanted, const std::function<void()>& onResponse) {
+  if (!ReadUntilTagged(wanted, onResponse)) ThrowRefused();
+}
+
+void CImap4Client::ThrowRefused() const {
+  throw CMessageException(CMessageException::kImap4General,
+                          "The IMAP4 server refused " + m_command + ": " + CutBytes(m_status, kQuoted));
 }
 
 void CImap4Client::Login(const std::string& host, int port, const std::string& user,
@@ -226,9 +367,9 @@ void CImap4Client::Login(const std::string& host, int port, const std::string& u
 void CImap4Client::SendLiteral(std::string& line, const std::string& value) {
   SendCommand(line + "{" + std::to_string(value.size()) + "}");
   for (;;) {
-    ReadReplyLine();
-    if (!Line().empty() && Line()[0] == '+') break;
-    if (IsTagged(Line())) throw CMessageException(CMessageException::kImap4Login);
+    ReadResponse({});
+    if (m_response[0] == '+') break;
+    if (IsTagged(m_response)) throw CMessageException(CMessageException::kImap4Login);
   }
   line = value;
 }
@@ -244,98 +385,75 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
     throw CMessageException(CMessageException::kImap4Login);
   }
   m_connection = std::move(connection);
+  m_tag.clear();
   m_messageCount = 0;
-  ReadReplyLine();  // the greeting; whatever it says, the login is tried
-
+  m_cursor = 0;
   m_deleted = false;
   m_prefetched = false;
-  NewTag();
-  const std::string loginTag = m_tag;
-  // Neither the password nor the server's go-ahead for it reach the log: the command goes
-  // out unlogged and a mask is logged in its place.
-  bool logging = logConversation;
-  logConversation = false;
-  if (logging) Log().AddInformation(m_tag + " LOGIN \"" + user + "\" ******");
-  // SELECT follows LOGIN in the same flight, so the login costs one round trip, and before a
-  // walk so does the listing; after a refused login the server refuses them too.
-  std::string select, listing;
-  try {
-    std::string line = m_tag + " LOGIN ";
-    if (Quotable(user)) {
-      line += Quoted(user);
-    } else {
-      SendLiteral(line, user);
-    }
-    line += ' ';
-    if (Quotable(password)) {
-      line += Quoted(password);
-    } else {
-      SendLiteral(line, password);
-    }
-    select = NewTag() + " SELECT INBOX";
-    std::vector<std::string> flight = {line, select};
-    if (listAtLogin) {
-      listing = NewTag() + " FETCH 1:* " + kListingItems;
-      flight.push_back(listing);
-    }
-    SendCommands(flight);
-  } catch (...) {
-    logConversation = logging;
-    throw;
+  m_walked = false;
+  m_listing.clear();
+  m_headers.clear();
+
+  ReadReplyLine();
+  const bool preauthenticated = IsGreeting(Line(), "* PREAUTH");
+  if (!preauthenticated && !IsGreeting(Line(), "* OK")) {
+    throw CMessageException(CMessageException::kImap4Login,
+                            "The IMAP4 server did not accept the session: " + CutBytes(Line(), kQuoted));
   }
-  logConversation = logging;
-  if (logging) Log().AddInformation(select);
-  if (logging && !listing.empty()) Log().AddInformation(listing);
-  const std::string selectTag = select.substr(0, select.find(' '));
-  const std::string listingTag = listing.substr(0, listing.find(' '));
-  // Servers may send capability data and other untagged lines before the answer.
-  m_tag = loginTag;
-  const bool loggedIn = ReadUntilTagged(0, nullptr);
-  m_tag = selectTag;
-  bool counted = false;
-  long count = 0;
-  bool selected = false;
-  try {
-    selected = ReadUntilTagged(0, [&] {
-      const std::string& l = Line();
-      if (counted || UntaggedNumber(l) < 0) return;
-      std::size_t pos = 2;
-      std::int64_t n = 0;
-      ReadNumber(l, pos, n);
-      SkipBlanks(l, pos);
-      std::size_t end = pos;
-      while (end < l.size() && l[end] != ' ') ++end;
-      if (EqualsNoCase(l.substr(pos, end - pos), "EXISTS")) {
-        count = n > LONG_MAX ? LONG_MAX : static_cast<long>(n);
-        counted = true;
+
+  if (!preauthenticated) {
+    NewTag();
+    // Neither the password nor the server's go-ahead for it reach the log: the command goes
+    // out unlogged and a mask is logged in its place.
+    bool logging = logConversation;
+    logConversation = false;
+    if (logging) Log().AddInformation(m_tag + " LOGIN \"" + user + "\" ******");
+    try {
+      std::string line = m_tag + " LOGIN ";
+      if (Quotable(user)) {
+        line += Quoted(user);
+      } else {
+        SendLiteral(line, user);
       }
-    });
-    m_messageCount = selected ? count : 0;
-    if (!listing.empty()) {
-      m_tag = listingTag;
-      // An empty mailbox has no message 1: that refusal lists nothing, as nothing is there.
-      const bool listed = ReadListingReply();
-      m_prefetched = loggedIn;
-      m_prefetchedListing = listed;
+      line += ' ';
+      if (Quotable(password)) {
+        line += Quoted(password);
+      } else {
+        SendLiteral(line, password);
+      }
+      SendCommand(line);
+    } catch (...) {
+      logConversation = logging;
+      throw;
     }
-  } catch (const CSocketException&) {
-    // A server may hang up after refusing the login: the login is what failed.
-    if (loggedIn) throw;
+    logConversation = logging;
+    m_command = "LOGIN";
+    // Nothing more goes out before LOGIN's answer: a server may hand the connection to another
+    // process once it has logged in, and what was sent meanwhile is lost with the first one.
+    // Untagged data (capabilities, alerts) may come first.
+    if (!ReadUntilTagged({}, nullptr)) throw CMessageException(CMessageException::kImap4Login);
   }
-  if (!loggedIn) {
-    m_messageCount = 0;
-    throw CMessageException(CMessageException::kImap4Login);
+
+  // SELECT and, before a check, the listing go in one flight.
+  std::vector<std::string> commands = {"SELECT INBOX"};
+  if (listAtLogin) commands.push_back(kListing);
+  const std::vector<CPending> pending = SendFlight(commands);
+  Expect(pending[0]);
+  ReadOk({}, nullptr);
+  if (listAtLogin) {
+    Expect(pending[1]);
+    ReadListingReply(true);
+    m_prefetched = true;
   }
 }
 
 void CImap4Client::Logout() {
   if (!m_connection) return;
   try {
-    NewTag();
-    SendCommand(m_tag + " CLOSE");
+    Send("CLOSE");
     // Only removing deleted messages makes the answer worth a round trip: without them the
     // server has nothing to do for CLOSE that the hang-up does not do as well.
-    if (m_deleted) ReadUntilTagged(0, nullptr);
+    if (m_deleted) ReadUntilTagged({}, nullptr);
   } catch (const CSocketException&) {
   } catch (const CMessageException&) {
   }
@@ -345,199 +463,234 @@ void CImap4Client::Logout() {
 bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   if (first) {
     first = false;
-    m_cursor = 1;
     m_headers.clear();
     const bool prefetched = m_prefetched;
     m_prefetched = false;
-    // The listing pays off only when known messages can be passed over; a server that refuses
-    // it is asked message by message, as before. One asked at login serves the first walk.
-    if (m_known && prefetched) {
-      m_listed = GetMessageCount() > 0 && m_prefetchedListing;
-    } else {
-      m_listed = m_known && GetMessageCount() > 0 && ReadListing();
+    // A session kept from an earlier check asks the server what changed since: the answer to
+    // NOOP carries the EXISTS and EXPUNGE that SELECT would have.
+    const bool kept = m_walked;
+    m_walked = true;
+    // The listing pays off only when known messages can be passed over; one asked at login
+    // serves the first walk.
+    m_listed = m_known != nullptr;
+    if (m_listed && !prefetched) {
+      if (kept) {
+        // A server may list before it looks for new mail (Dovecot works on pipelined commands
+        // together, and its listing lines can come before NOOP's answer): when the mailbox
+        // changed, the listing is asked once more, after the change is known.
+        const std::vector<CPending> pending = SendFlight({"NOOP", kListing});
+        m_changed = false;
+        m_listing.clear();
+        Expect(pending[0]);
+        ReadOk({}, [this] { ListingResponse(); });
+        Expect(pending[1]);
+        ReadListingReply(false);
+        if (m_changed) {
+          Send(kListing);
+          ReadListingReply(true);
+        }
+      } else if (GetMessageCount() > 0) {
+        Send(kListing);
+        ReadListingReply(true);
+      } else {
+        m_listing.clear();
+      }
+    } else if (!m_listed && kept) {
+      Send("NOOP");
+      ReadOk({}, nullptr);
     }
+    m_cursor = 0;
+    m_next = m_listing.begin();
     if (m_listed) FetchUnknownHeaders();
-  } else {
-    ++m_cursor;
   }
-  if (m_cursor > GetMessageCount() || m_cursor <= 0) return false;
   summary.ClearHeaderFields();
 
-  if (m_listed) {
-    auto listed = m_listing.find(m_cursor);
-    if (listed != m_listing.end() && !listed->second.uid.empty()) {
-      summary.identity = listed->second.uid;
-      summary.size = listed->second.size;
-      // The check reads nothing more of a message it knows or that is read already.
-      if (listed->second.seen || m_known->count(summary.identity)) return true;
-      auto header = m_headers.find(m_cursor);
-      if (header != m_headers.end()) {
-        ParseHeaderText(header->second, summary);
-        m_headers.erase(header);
-        SetHeaderDefaults(summary);
-        return true;
-      }
-      summary.ClearHeaderFields();
-    }
+  if (!m_listed) {
+    ++m_cursor;
+    if (m_cursor > GetMessageCount() || m_cursor <= 0) return false;
+    return FetchSummary(summary);
   }
-  return FetchSummary(summary);
+  // The walk goes over what the listing holds, whatever count the server claimed.
+  while (m_next != m_listing.end()) {
+    const std::uint64_t uid = m_next->first;
+    const CListedMessage& listed = m_next->second;
+    ++m_next;
+    summary.ClearHeaderFields();
+    summary.identity = std::to_string(uid);
+    summary.size = listed.size;
+    // The check reads nothing more of a message it knows or that is read already.
+    if (listed.seen || Known(summary.identity)) return true;
+    auto header = m_headers.find(uid);
+    if (header == m_headers.end()) {
+      // Left out of the fetch for all or beyond its budget: asked on its own. Nothing for it
+      // means it has gone since the listing.
+      std::size_t budget = kHeaderBudget;
+      if (!FetchHeaderFields(summary.identity, budget)) continue;
+      header = m_headers.find(uid);
+      if (header == m_headers.end()) continue;
+    }
+    ParseHeaderText(header->second, summary);
+    m_headers.erase(header);
+    SetHeaderDefaults(summary);
+    return true;
+  }
+  return false;
 }
 
 bool CImap4Client::FetchSummary(CMessageSummary& summary) {
-  NewTag();
-  SendCommand(FormatText("%s FETCH %ld RFC822.HEADER", m_tag.c_str(), m_cursor));
-  bool ok = ReadUntilTagged(kHeaderKeep, [&] {
+  Send(FormatText("FETCH %ld RFC822.HEADER", m_cursor));
+  bool header = false;
+  // Only this message's response counts: an unsolicited FETCH of another one is not merged in.
+  ReadOk({"RFC822.HEADER", m_cursor, kHeaderKeep, nullptr}, [&] {
+    if (header || FetchNumber(m_response) != m_cursor) return;
+    std::string quoted;
     if (m_hasLiteral) {
       ParseHeaderText(m_literal, summary);
-    } else {
-      ParseHeaderLine(Line(), summary);
+      header = true;
+    } else if (QuotedItem(m_response, "RFC822.HEADER", quoted)) {
+      ParseHeaderText(quoted, summary);
+      header = true;
     }
   });
   SetHeaderDefaults(summary);
-  if (!ok) return false;
 
   bool haveUid = false;
-  NewTag();
-  SendCommand(FormatText("%s FETCH %ld UID", m_tag.c_str(), m_cursor));
-  // Only this message's line counts: an unsolicited FETCH of another one may carry a UID too.
-  ok &= ReadUntilTagged(0, [&] {
+  Send(FormatText("FETCH %ld UID", m_cursor));
+  ReadOk({}, [&] {
     std::int64_t uid = 0;
-    if (UntaggedNumber(Line()) == m_cursor && ItemNumber(Line(), "UID", uid)) {
+    if (FetchNumber(m_response) == m_cursor && ItemNumber(m_response, "UID", uid)) {
       summary.identity = std::to_string(uid);
       haveUid = true;
     }
   });
 
   summary.size = 0;
-  NewTag();
-  SendCommand(FormatText("%s FETCH %ld RFC822.SIZE", m_tag.c_str(), m_cursor));
-  ok &= ReadUntilTagged(0, [&] {
+  Send(FormatText("FETCH %ld RFC822.SIZE", m_cursor));
+  ReadOk({}, [&] {
     std::int64_t size = 0;
-    if (UntaggedNumber(Line()) == m_cursor && ItemNumber(Line(), "RFC822.SIZE", size)) summary.size = size;
+    if (FetchNumber(m_response) == m_cursor && ItemNumber(m_response, "RFC822.SIZE", size))
+      summary.size = size;
   });
-  return ok && haveUid;
+  // A message the server gives no UID for is not there: the count claimed more than it holds.
+  return haveUid;
 }
 
-bool CImap4Client::ReadListing() {
-  NewTag();
-  SendCommand(FormatText("%s FETCH 1:%ld ", m_tag.c_str(), GetMessageCount()) + kListingItems);
-  return ReadListingReply();
-}
-
-bool CImap4Client::ReadListingReply() {
-  const long count = GetMessageCount();
-  m_listing.clear();
-  m_seenByUid.clear();
-  bool ok = ReadUntilTagged(0, [&] {
-    const std::string& l = Line();
-    const long number = UntaggedNumber(l);
-    if (number <= 0 || number > count || FindNoCase(l, "FETCH") == std::string::npos) return;
-    // A later line about the same message (flags changed meanwhile) updates what it names.
-    CListedMessage& message = m_listing[number];
-    std::int64_t value = 0;
-    if (ItemNumber(l, "UID", value)) message.uid = std::to_string(value);
-    if (ItemNumber(l, "RFC822.SIZE", value)) message.size = value;
-    if (FindNoCase(l, "FLAGS (") != std::string::npos) message.seen = HasSeenFlag(l);
-  });
-  // The read-flag question counts a message as unread only when the server says the fetch
-  // completed; so does the listing that answers it.
-  if (!ok || FindNoCase(m_status, "completed") == std::string::npos) {
+void CImap4Client::ReadListingReply(bool fresh) {
+  if (fresh) m_listing.clear();
+  m_headers.clear();
+  if (!ReadUntilTagged({}, [this] { ListingResponse(); })) {
     m_listing.clear();
-    return false;
+    // An empty mailbox has nothing to list, whatever the server thinks of the range.
+    if (GetMessageCount() > 0) ThrowRefused();
   }
-  // Of UIDs listed twice the later message answers, as a UID FETCH would.
-  for (long n = 1; n <= count; ++n) {
-    auto listed = m_listing.find(n);
-    if (listed != m_listing.end() && !listed->second.uid.empty())
-      m_seenByUid[listed->second.uid] = listed->second.seen;
+}
+
+void CImap4Client::ListingResponse() {
+  const long number = FetchNumber(m_response);
+  // The count is the last one reported, EXISTS in this very reply included.
+  if (number < 1 || number > GetMessageCount()) return;
+  std::int64_t uid = 0;
+  if (!ItemNumber(m_response, "UID", uid) || uid <= 0) return;
+  auto listed = m_listing.find(static_cast<std::uint64_t>(uid));
+  if (listed == m_listing.end()) {
+    if (m_listing.size() >= kMaxListed) {
+      throw CMessageException(CMessageException::kImap4General,
+                              FormatText("The IMAP4 server listed more than %lu messages; the watcher "
+                                         "reads mailboxes of up to that many.",
+                                         static_cast<unsigned long>(kMaxListed)));
+    }
+    listed = m_listing.emplace(static_cast<std::uint64_t>(uid), CListedMessage{}).first;
   }
-  return true;
+  // A later line about the same message (flags changed meanwhile) updates what it names.
+  std::int64_t size = 0;
+  if (ItemNumber(m_response, "RFC822.SIZE", size)) listed->second.size = size;
+  const std::size_t flags = FindNoCase(m_response, "FLAGS (");
+  if (flags != std::string::npos) listed->second.seen = HasSeenFlag(m_response, flags);
 }
 
 void CImap4Client::FetchUnknownHeaders() {
-  const long count = GetMessageCount();
-  std::unordered_map<std::string, long> numberByUid;
   std::vector<std::string> sets(1);
-  long runStart = 0, runEnd = 0;
+  std::uint64_t runStart = 0, runEnd = 0;
   auto closeRun = [&] {
     if (runStart == 0) return;
-    std::string range = m_listing[runStart].uid;
-    if (runEnd != runStart) range += ":" + m_listing[runEnd].uid;
+    std::string range = std::to_string(runStart);
+    if (runEnd != runStart) range += ":" + std::to_string(runEnd);
     if (!sets.back().empty() && sets.back().size() + range.size() >= kMaxUidSet) sets.emplace_back();
     if (!sets.back().empty()) sets.back() += ',';
     sets.back() += range;
     runStart = 0;
   };
-  for (long n = 1; n <= count; ++n) {
-    auto listed = m_listing.find(n);
-    const bool unknown = listed != m_listing.end() && !listed->second.uid.empty() && !listed->second.seen &&
-                         !m_known->count(listed->second.uid);
-    if (!unknown) {
+  for (const auto& [uid, listed] : m_listing) {
+    if (listed.seen || Known(std::to_string(uid))) {
       closeRun();
       continue;
     }
-    numberByUid[listed->second.uid] = n;
-    // UIDs ascend with sequence numbers, so a run of neighbours is one UID range.
-    if (runStart == 0) runStart = n;
-    runEnd = n;
+    // Neighbours in the listing have no UID of another message between them: one range.
+    if (runStart == 0) runStart = uid;
+    runEnd = uid;
   }
   closeRun();
-  if (sets.back().empty()) return;
-
   std::size_t budget = kHeaderBudget;
-  for (const std::string& set : sets) {
-    NewTag();
-    SendCommand(m_tag + " UID FETCH " + set + " (" + kHeaderFieldsItem + ")");
-    for (;;) {
-      const std::size_t keep = std::min(kHeaderKeep, budget);
-      ReadResponse(keep);
-      if (IsTagged(Line())) {
-        m_status = Line().substr(6);
-        break;
-      }
-      long number = UntaggedNumber(Line());
-      if (!m_hasLiteral || number <= 0 || FindNoCase(Line(), "BODY[HEADER") == std::string::npos) continue;
-      // A literal cut short by the budget rather than by the walk's own limit is not kept: that
-      // message is asked on its own.
-      if (m_literal.size() < m_literalSize && keep < kHeaderKeep) continue;
-      std::int64_t uid = 0;
-      if (ItemNumber(Line(), "UID", uid)) {
-        auto known = numberByUid.find(std::to_string(uid));
-        if (known == numberByUid.end()) continue;
-        number = known->second;
-      }
-      budget -= std::min(budget, m_literal.size());
-      m_headers[number] = std::move(m_literal);
-      m_literal.clear();
+  for (const std::string& set : sets)
+    if (!set.empty()) FetchHeaderFields(set, budget);
+}
+
+bool CImap4Client::FetchHeaderFields(const std::string& uidSet, std::size_t& budget) {
+  Send("UID FETCH " + uidSet + " (" + kHeaderFieldsItem + ")");
+  bool any = false;
+  for (;;) {
+    const std::size_t keep = std::min(kHeaderKeep, budget);
+    ReadResponse({"BODY[HEADER", 0, keep, nullptr});
+    if (IsTagged(m_response)) {
+      m_status = m_response.substr(6);
+      break;
     }
+    if (m_response[0] != '*') continue;
+    TrackMailbox();
+    if (!m_hasLiteral) continue;
+    // A literal cut short by the budget rather than by the walk's own limit is not kept: that
+    // message is asked on its own.
+    if (m_literal.size() < m_literalSize && keep < kHeaderKeep) continue;
+    // Only a message that was asked: a response without a UID, or with another one, names
+    // nothing the walk can place.
+    std::int64_t value = 0;
+    if (!ItemNumber(m_response, "UID", value) || value <= 0) continue;
+    const auto uid = static_cast<std::uint64_t>(value);
+    auto listed = m_listing.find(uid);
+    if (listed == m_listing.end() || listed->second.seen || Known(std::to_string(uid)) ||
+        m_headers.count(uid))
+      continue;
+    budget -= std::min(budget, m_literal.size());
+    m_headers[uid] = std::move(m_literal);
+    m_literal.clear();
+    any = true;
   }
+  if (!PositiveStatus(m_status)) ThrowRefused();
+  return any;
 }
 
 long CImap4Client::FindMessage(const std::string& identity, bool* seen) {
   if (seen) *seen = false;
   if (!IsUid(identity)) return -1;
-  NewTag();
-  SendCommand(m_tag + " UID FETCH " + identity + " FLAGS");
+  Send("UID FETCH " + identity + " FLAGS");
   long found = -1;
   bool isSeen = false;
-  ReadUntilTagged(0, [&] {
-    const std::string& l = Line();
-    long number = UntaggedNumber(l);
+  ReadOk({}, [&] {
+    const long number = FetchNumber(m_response);
     std::int64_t uid = 0;
-    if (number < 0 || !ItemNumber(l, "UID", uid) || std::to_string(uid) != identity) return;
+    if (number <= 0 || !ItemNumber(m_response, "UID", uid) || std::to_string(uid) != identity) return;
     found = number;
-    isSeen = HasSeenFlag(l);
+    isSeen = HasSeenFlag(m_response, FindNoCase(m_response, "FLAGS ("));
   });
-  if (FindNoCase(m_status, "completed") == std::string::npos) return -1;
   if (seen) *seen = found > 0 && isSeen;
   return found;
 }
 
 bool CImap4Client::IsUnread(const std::string& identity) {
   // During a listed walk the listing's flags answer.
-  if (m_known && m_listed) {
-    auto listed = m_seenByUid.find(identity);
-    if (listed != m_seenByUid.end()) return !listed->second;
+  if (m_known && m_listed && IsUid(identity)) {
+    auto listed = m_listing.find(std::stoull(identity));
+    if (listed != m_listing.end()) return !listed->second.seen;
   }
   bool seen = false;
   return FindMessage(identity, &seen) > 0 && !seen;
@@ -551,52 +704,28 @@ bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
                                    : static_cast<std::size_t>(std::min<std::uint64_t>(
                                          static_cast<std::uint64_t>(summary.size), kMaxLiteral));
   bool seen = false;
-  long number = FindMessage(summary.identity, &seen);
+  const long number = FindMessage(summary.identity, &seen);
   if (number <= 0) return false;
 
-  NewTag();
-  SendCommand(FormatText("%s FETCH %ld RFC822.TEXT", m_tag.c_str(), number));
+  // BODY.PEEK leaves the read flag alone: a session that ends before the STORE below has
+  // changed nothing on the server.
+  Send(FormatText("FETCH %ld BODY.PEEK[TEXT]", number));
   std::string text;
+  bool arrived = false;
   bool truncated = false;
-  auto append = [&](const std::string& piece) {
-    if (truncated) return;
-    if (text.size() + piece.size() > capacity) {
-      truncated = true;
+  const bool positive = ReadUntilTagged({"BODY[TEXT]", number, capacity, &text}, [&] {
+    if (arrived || FetchNumber(m_response) != number) return;
+    if (m_hasLiteral) {
+      arrived = true;
+      truncated = m_literalSize > text.size();
       return;
     }
-    text += piece;
-  };
-  bool bodyRead = false;
-  bool result = true;
-  for (;;) {
-    ReadResponse(capacity + 2);
-    if (IsTagged(Line())) {
-      m_status = Line().substr(6);
-      break;
+    if (QuotedItem(m_response, "BODY[TEXT]", text)) {
+      arrived = true;
+      truncated = text.size() > capacity;
+      if (truncated) text.resize(capacity);
     }
-    if (bodyRead || UntaggedNumber(Line()) != number ||
-        FindNoCase(Line(), "RFC822.TEXT") == std::string::npos)
-      continue;
-    bodyRead = true;
-    if (m_hasLiteral) {
-      ForEachLine(m_literal, [&](const std::string& l, bool complete) { append(complete ? l + "\r\n" : l); });
-      if (m_literal.size() < m_literalSize) truncated = true;
-      continue;
-    }
-    // Without a literal there is no count to end the body: it ends at the tagged line, and a
-    // ")" right before that closes the FETCH rather than belonging to the text.
-    bool closing = false;
-    for (;;) {
-      ReadReplyLine();
-      if (IsTagged(Line())) break;
-      if (closing) append(")\r\n");
-      closing = Line() == ")";
-      if (!closing) append(Line() + "\r\n");
-    }
-    m_status = Line().substr(6);
-    break;
-  }
-  result = PositiveStatus(m_status) && FindNoCase(m_status, "FETCH completed") != std::string::npos;
+  });
 
   if (truncated) {
     const std::string marker(kTruncatedMarker);
@@ -606,29 +735,29 @@ bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
     text += marker;
     if (text.size() > capacity) text.resize(capacity);
   }
-  // RFC822.TEXT carries no header: the body is the whole text.
+  // BODY[TEXT] carries no header: the body is the whole text.
   summary.text.SetText(std::move(text), 0);
+  const bool result = positive && arrived;
 
-  auto listed = m_seenByUid.find(summary.identity);
-  if (listed != m_seenByUid.end()) listed->second = seen || markRead;
-  if (!seen && !markRead) {
-    NewTag();
-    SendCommand(FormatText("%s STORE %ld -FLAGS.SILENT (\\Seen)", m_tag.c_str(), number));
-    ReadUntilTagged(0, nullptr);
+  if (result && markRead && !seen) {
+    Send(FormatText("STORE %ld +FLAGS.SILENT (\\Seen)", number));
+    if (!ReadUntilTagged({}, nullptr)) return false;
+    seen = true;
   }
+  auto listed = m_listing.find(std::stoull(summary.identity));
+  if (listed != m_listing.end()) listed->second.seen = seen;
   return result;
 }
 
 bool CImap4Client::DeleteMessage(const std::string& identity) {
-  long number = FindMessage(identity, nullptr);
+  const long number = FindMessage(identity, nullptr);
   if (number <= 0) return false;
-  NewTag();
-  SendCommand(FormatText("%s STORE %ld +FLAGS (\\Deleted)", m_tag.c_str(), number));
+  Send(FormatText("STORE %ld +FLAGS (\\Deleted)", number));
   bool deleted = false;
   m_deleted = true;
   m_prefetched = false;
-  bool positive = ReadUntilTagged(0, [&] {
-    if (UntaggedNumber(Line()) == number) deleted = true;
+  const bool positive = ReadUntilTagged({}, [&] {
+    if (FetchNumber(m_response) == number) deleted = true;
   });
   return positive && deleted;
 }

@@ -1,10 +1,12 @@
 // An IMAP4 mailbox (the INBOX): login, the walk of header blocks into summaries, text
-// retrieval that leaves the read flag as it was, deletion and the server's read flag.
+// retrieval that leaves the read flag alone, deletion and the server's read flag.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "mail_source.h"
 
@@ -12,6 +14,10 @@ namespace tw {
 
 class CImap4Client : public CMailboxClient {
  public:
+  // A listing holds at most this many messages; a server that lists more ends the check with
+  // an error rather than filling the memory of a 32-bit program.
+  static constexpr std::size_t kMaxListed = 500000;
+
   explicit CImap4Client(CActivityLog& log) : CMailboxClient(log) {}
   ~CImap4Client() override;
 
@@ -22,67 +28,101 @@ class CImap4Client : public CMailboxClient {
              const std::string& password);
   // CLOSE, which also removes the messages marked deleted; no LOGOUT.
   void Logout() override;
+  // The mailbox's size as the server last reported it (EXISTS and EXPUNGE in any reply).
   long GetMessageCount() override { return m_messageCount; }
 
   bool GetNextSummary(bool& first, CMessageSummary& summary) override;
-  // markRead: leave the message read on the server; otherwise an unread message stays unread.
+  // markRead: the message is marked read on the server once its text has arrived; otherwise
+  // its flags stay as they were.
   bool GetMessageText(CMessageSummary& summary, bool markRead) override;
   bool DeleteMessage(const std::string& identity) override;
   bool IsUnread(const std::string& identity) override;
   void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
 
  private:
-  // What one fetch of the whole mailbox tells of a message.
+  // What one listing of the whole mailbox tells of a message.
   struct CListedMessage {
-    std::string uid;
     std::int64_t size = 0;
     bool seen = false;
+  };
+  // Which literal of a response to keep: the one after item in a FETCH response for number
+  // (any number when 0), at most keep bytes of it, into into (m_literal when nullptr).
+  struct CWanted {
+    const char* item = nullptr;
+    long number = 0;
+    std::size_t keep = 0;
+    std::string* into = nullptr;
+  };
+  // A command sent in a flight whose reply is still to be read.
+  struct CPending {
+    std::string tag;
+    std::string command;
   };
 
   std::string NewTag();
   bool IsTagged(const std::string& line) const;
-  // One reply line into Line(); when an untagged line announces a literal, its bytes follow
-  // in m_literal (the first keep of them).
-  void ReadResponse(std::size_t keep);
-  // Reads up to the tagged line of the current command, handing every other line to onLine;
-  // true when that status is positive.
-  bool ReadUntilTagged(std::size_t keep, const std::function<void()>& onLine);
+  // Sends one command under a new tag; its text names it in errors.
+  void Send(const std::string& command);
+  // Several commands in one write; their replies are read in order after Expect.
+  std::vector<CPending> SendFlight(const std::vector<std::string>& commands);
+  void Expect(const CPending& pending);
+  // One response into m_response: a line and, when it announces literals, the lines that
+  // follow each of them. The wanted literal's bytes go where wanted says; others are read
+  // and dropped. Lines that answer no command end the session.
+  void ReadResponse(const CWanted& wanted);
+  // Reads up to the tagged line of the current command, handing every untagged response to
+  // onResponse; true when that status is positive.
+  bool ReadUntilTagged(const CWanted& wanted, const std::function<void()>& onResponse);
+  // The same, where a refusal is an error.
+  void ReadOk(const CWanted& wanted, const std::function<void()>& onResponse);
+  [[noreturn]] void ThrowRefused() const;
+  // The mailbox size and the walk's position follow EXISTS and EXPUNGE wherever they come.
+  void TrackMailbox();
   // Sends one argument of LOGIN as a literal: the count, the server's go-ahead, then line
   // starts with the value.
   void SendLiteral(std::string& line, const std::string& value);
   // The sequence number of the message with this UID, or -1; seen tells its \Seen flag.
   long FindMessage(const std::string& identity, bool* seen);
-  // UID, size and read flag of every message in one fetch; false when the server refuses it,
-  // and the walk then asks message by message.
-  bool ReadListing();
-  // The reply to a listing already sent, for the current tag.
-  bool ReadListingReply();
-  // The header fields of the listed messages the check does not know yet, in one command
-  // (more only when their UIDs are too scattered for one command line).
+  // The reply to a listing already sent, for the current tag; fresh: what was listed before
+  // goes first.
+  void ReadListingReply(bool fresh);
+  // One response of a listing into m_listing.
+  void ListingResponse();
+  // The header fields of the listed messages the check does not know yet, in as few commands
+  // as the command line's length allows.
   void FetchUnknownHeaders();
+  // Asks the header fields of the messages in uidSet; false when nothing came for them.
+  bool FetchHeaderFields(const std::string& uidSet, std::size_t& budget);
   // The walk's message-by-message form: three fetches.
   bool FetchSummary(CMessageSummary& summary);
+  bool Known(const std::string& identity) const { return m_known && m_known->count(identity) > 0; }
 
   char m_tagPrefix = 'A';
   int m_nextTagNumber = 1;
   int m_currentTagNumber = 0;
   std::string m_tag;
+  std::string m_command;  // the current command without its tag
   long m_messageCount = 0;
   long m_cursor = 0;
+  std::string m_response;  // the last response without its literals
   bool m_hasLiteral = false;
   std::uint64_t m_literalSize = 0;
   std::string m_literal;
+  std::string m_dropped;   // for literals read away
   std::string m_status;    // the last tagged line without its tag
   bool m_deleted = false;  // this session marked messages deleted, which CLOSE removes
+  bool m_walked = false;   // a walk of this session has begun
+  bool m_changed = false;  // EXISTS or EXPUNGE changed the count since this was cleared
 
   const CIdentitySet* m_known = nullptr;
   bool m_listed = false;  // this walk reads from the listing below
   // The listing asked at login, for the session's first walk.
   bool m_prefetched = false;
-  bool m_prefetchedListing = false;
-  std::unordered_map<long, CListedMessage> m_listing;  // by sequence number
-  std::unordered_map<std::string, bool> m_seenByUid;   // the listing's read flags
-  std::unordered_map<long, std::string> m_headers;     // header fields by sequence number
+  // By UID: they ascend with sequence numbers, so this is the mailbox's order, and EXPUNGE
+  // does not renumber it.
+  std::map<std::uint64_t, CListedMessage> m_listing;
+  std::map<std::uint64_t, CListedMessage>::const_iterator m_next;
+  std::unordered_map<std::uint64_t, std::string> m_headers;  // header fields by UID
 };
 
 }  // namespace tw

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the IMAP4 client as a server's side of a whole session: login, a
-// walk, a text fetch, the read flag, a deletion and the CLOSE. Whatever the bytes, the client
-// must end in a result or one of its exceptions.
+// walk (for one input in three a check's: the listing at login, known identities, and a second
+// walk as a kept session makes it), a text fetch, the read flag, a deletion and the CLOSE.
+// Whatever the bytes, the client must end in a result or one of its exceptions.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -42,20 +43,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string sent;
   CImap4Client client(log);
   client.logConversation = true;
+  const bool check = size % 3 == 0;
+  client.listAtLogin = check;
+  const CIdentitySet known = {"1"};
   try {
     // The 8-bit password takes the literal path of LOGIN.
     client.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(chunks, &sent)),
                  "user", size % 2 ? "pa ss\"w\\d" : "p\xe4ss");
-    bool first = true;
     CMessageSummary last;
-    for (int i = 0; i < 64; ++i) {
-      CMessageSummary summary;
-      if (!client.GetNextSummary(first, summary)) break;
-      last = std::move(summary);
+    for (int walk = 0; walk < (check ? 2 : 1); ++walk) {
+      if (check) client.SetKnownIdentities(&known);
+      bool first = true;
+      for (int i = 0; i < 64; ++i) {
+        CMessageSummary summary;
+        if (!client.GetNextSummary(first, summary)) break;
+        client.IsUnread(summary.identity);
+        last = std::move(summary);
+      }
+      client.SetKnownIdentities(nullptr);
     }
     if (last.identity.empty()) last.identity = "1";
     if (last.size > 4096) last.size = 4096;
-    client.GetMessageText(last, false);
+    client.GetMessageText(last, size % 2 == 0);
     client.IsUnread(last.identity);
     client.DeleteMessage(last.identity);
     client.Logout();

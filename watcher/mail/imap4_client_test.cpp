@@ -55,7 +55,7 @@ TEST_F(Imap4Transcript, LoginQuotesCredentialsMasksThePasswordAndSelects) {
                         &sent),
                "jane", "pa ss\"wo\\rd");
   EXPECT_EQ(sent, "A0001 LOGIN \"jane\" \"pa ss\\\"wo\\\\rd\"\r\nA0002 SELECT INBOX\r\n");
-  EXPECT_EQ(client.GetMessageCount(), 7);  // the first EXISTS counts
+  EXPECT_EQ(client.GetMessageCount(), 9);  // EXISTS reports the mailbox as it is now: the last counts
   std::vector<std::string> texts = LogTexts();
   ASSERT_GE(texts.size(), 2u);
   EXPECT_EQ(texts[0], "* OK IMAP ready");
@@ -65,10 +65,10 @@ TEST_F(Imap4Transcript, LoginQuotesCredentialsMasksThePasswordAndSelects) {
 
 TEST_F(Imap4Transcript, EightBitPasswordGoesAsALiteral) {
   client.logConversation = true;
-  client.Login(Scripted({"* OK\r\n", "+ go ahead\r\n", "A0001 OK\r\n", "A0002 NO no inbox\r\n"}, &sent),
+  client.Login(Scripted({"* OK\r\n", "+ go ahead\r\n", "A0001 OK\r\n", "* 0 EXISTS\r\nA0002 OK\r\n"}, &sent),
                "jane", "gr\xc3\xbc\xc3\x9f");
   EXPECT_EQ(sent, "A0001 LOGIN \"jane\" {6}\r\ngr\xc3\xbc\xc3\x9f\r\nA0002 SELECT INBOX\r\n");
-  EXPECT_EQ(client.GetMessageCount(), 0);  // a failed SELECT leaves nothing to walk
+  EXPECT_EQ(client.GetMessageCount(), 0);
   for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("gr\xc3\xbc"), std::string::npos) << e.text;
 }
 
@@ -128,12 +128,14 @@ TEST_F(Imap4Transcript, WalkReadsHeaderLiteralsUidsAndSizesWithDefaults) {
       "X-Trap: A0003 OK FETCH completed\r\n"
       "\r\n";
   LoginWith({
-      "* 1 FETCH (RFC822.HEADER {" + std::to_string(header.size()) + "}\r\n" + header + ")\r\n",
+      // another message's header, not asked for, is not merged into this one
+      "* 2 FETCH (RFC822.HEADER {15}\r\nSubject: trap\r\n)\r\n* 1 FETCH (RFC822.HEADER {" +
+          std::to_string(header.size()) + "}\r\n" + header + ")\r\n",
       "A0003 OK Fetch completed.\r\n",
       "* 2 FETCH (UID 4294967295)\r\n* 1 FETCH (UID 41)\r\nA0004 OK Fetch completed.\r\n",
       "* 1 FETCH (RFC822.SIZE 1234)\r\nA0005 OK Fetch completed.\r\n",
       // message 2: a header that gives none of the fields
-      "* 2 FETCH (RFC822.HEADER {13}\r\nX-Other: 1\r\n\r\n)\r\nA0006 OK Fetch completed.\r\n",
+      "* 2 FETCH (RFC822.HEADER {14}\r\nX-Other: 1\r\n\r\n)\r\nA0006 OK Fetch completed.\r\n",
       "* 2 FETCH (UID 4294967295)\r\nA0007 OK\r\n",
       "* 2 FETCH (RFC822.SIZE 20)\r\nA0008 OK\r\n",
       // message 3: no UID ends the walk
@@ -154,7 +156,7 @@ TEST_F(Imap4Transcript, WalkReadsHeaderLiteralsUidsAndSizesWithDefaults) {
 
   EXPECT_EQ(one.identity, "41");  // not the other message's unsolicited UID
   EXPECT_EQ(one.size, 1234);
-  EXPECT_EQ(one.subject, "a folded");  // header lines are not unfolded
+  EXPECT_EQ(one.subject, "a folded subject line");  // a folded field is read whole
   EXPECT_EQ(one.from.name, "Doe, Jane");
   EXPECT_EQ(one.from.address, "jane@example.com");
   ASSERT_EQ(one.recipients.size(), 3u);
@@ -173,9 +175,11 @@ TEST_F(Imap4Transcript, WalkReadsHeaderLiteralsUidsAndSizesWithDefaults) {
 }
 
 TEST_F(Imap4Transcript, MessageTextCases) {
+  // The text is fetched with BODY.PEEK, so the read flag changes only when asked, and then once
+  // the text has arrived.
   const std::string find = "* 2 FETCH (UID 9 FLAGS ())\r\nA0003 OK Fetch completed.\r\n";
   const std::string findSeen = "* 2 FETCH (UID 9 FLAGS (\\Seen))\r\nA0003 OK Fetch completed.\r\n";
-  const std::string restore = "A0005 STORE 2 -FLAGS.SILENT (\\Seen)\r\n";
+  const std::string markRead = "A0005 STORE 2 +FLAGS.SILENT (\\Seen)\r\n";
   struct Case {
     const char* what;
     std::string flagsReply, textReply;
@@ -183,25 +187,24 @@ TEST_F(Imap4Transcript, MessageTextCases) {
     bool markRead, result;
     std::string text, afterFetch;
   } cases[] = {
-      {"literal, unread stays unread", find,
-       "* 2 FETCH (FLAGS (\\Seen) RFC822.TEXT {16}\r\nline\r\n)\r\nA0004\r\n)\r\nA0004 OK Fetch "
-       "completed.\r\n",
-       100, false, true, "line\r\n)\r\nA0004\r\n", restore},
-      {"asked to mark read", find, "* 2 FETCH (RFC822.TEXT {6}\r\nline\r\n)\r\nA0004 OK FETCH completed\r\n",
-       100, true, true, "line\r\n", ""},
-      {"already read", findSeen, "* 2 FETCH (RFC822.TEXT {6}\r\nline\r\n)\r\nA0004 OK FETCH completed\r\n",
-       100, false, true, "line\r\n", ""},
+      {"literal whose lines look like the reply's end", find,
+       "* 2 FETCH (FLAGS () BODY[TEXT] {16}\r\nline\r\n)\r\nA0004\r\n)\r\nA0004 OK Fetch completed.\r\n", 100,
+       false, true, "line\r\n)\r\nA0004\r\n", ""},
+      {"asked to mark read", find,
+       "* 2 FETCH (BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 OK Completed (0.000 sec)\r\n", 100, true, true,
+       "line\r\n", markRead},
+      {"already read", findSeen, "* 2 FETCH (BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 OK\r\n", 100, true, true,
+       "line\r\n", ""},
       {"longer than the size", find,
-       "* 2 FETCH (RFC822.TEXT {60}\r\n" + std::string(38, 'a') + "\r\n" + std::string(18, 'b') +
+       "* 2 FETCH (BODY[TEXT] {60}\r\n" + std::string(38, 'a') + "\r\n" + std::string(18, 'b') +
            "\r\n)\r\nA0004 OK Fetch completed.\r\n",
-       50, false, true, std::string(21, 'a') + "\r\n----message truncated----\r\n", restore},
-      {"no FETCH completed", find, "* 2 FETCH (RFC822.TEXT {6}\r\nline\r\n)\r\nA0004 OK done\r\n", 100, false,
-       false, "line\r\n", restore},
-      {"no literal: ends at the tagged line", find,
-       "* 2 FETCH (RFC822.TEXT\r\none\r\n)\r\ntwo\r\n)\r\nA0004 OK Fetch completed.\r\n", 100, false, true,
-       "one\r\n)\r\ntwo\r\n", restore},
-      {"no literal, refused", find, "* 2 FETCH (RFC822.TEXT\r\none\r\nA0004 NO gone\r\n", 100, false, false,
-       "one\r\n", restore},
+       50, false, true, std::string(21, 'a') + "\r\n----message truncated----\r\n", ""},
+      {"a quoted string", find, "* 2 FETCH (BODY[TEXT] \"one \\\"two\\\"\")\r\nA0004 OK\r\n", 100, true, true,
+       "one \"two\"", markRead},
+      {"another message's text is not this one's", find,
+       "* 3 FETCH (BODY[TEXT] {5}\r\ntrap\n)\r\nA0004 OK\r\n", 100, true, false, "", ""},
+      {"refused: nothing is marked", find, "* 2 FETCH (BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 NO gone\r\n", 100,
+       true, false, "line\r\n", ""},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -218,10 +221,10 @@ TEST_F(Imap4Transcript, MessageTextCases) {
     EXPECT_EQ(s.text.GetBody().value_or(""), c.text);
     EXPECT_LE(s.text.Length(), static_cast<std::size_t>(c.size));
     imap.Logout();
-    const std::string fetches = "A0003 UID FETCH 9 FLAGS\r\nA0004 FETCH 2 RFC822.TEXT\r\n";
+    const std::string fetches = "A0003 UID FETCH 9 FLAGS\r\nA0004 FETCH 2 BODY.PEEK[TEXT]\r\n";
     EXPECT_EQ(sent.substr(sent.find("A0003")),
               fetches + c.afterFetch + (c.afterFetch.empty() ? "A0005" : "A0006") + " CLOSE\r\n")
-        << "the restore and the CLOSE meet their own replies";
+        << "the STORE and the CLOSE meet their own replies";
   }
 }
 
@@ -229,45 +232,54 @@ TEST_F(Imap4Transcript, FindingAMessageByUid) {
   LoginWith({
       // not found: only an unsolicited line that merely contains the digits
       "* 9 EXISTS\r\nA0003 OK Fetch completed.\r\n",
-      // found, but the server did not complete
-      "* 1 FETCH (UID 9 FLAGS ())\r\nA0004 NO try later\r\n",
       // found unread, then deleted
-      "* 1 FETCH (UID 9 FLAGS (\\Recent))\r\nA0005 OK Fetch completed.\r\n",
-      "* 1 FETCH (UID 9 FLAGS (\\Recent))\r\nA0006 OK Fetch completed.\r\n",
-      "* 1 FETCH (FLAGS (\\Deleted \\Recent))\r\nA0007 OK Store completed.\r\n",
+      "* 1 FETCH (UID 9 FLAGS (\\Recent))\r\nA0004 OK Completed (0.000 sec)\r\n",
+      "* 1 FETCH (UID 9 FLAGS (\\Recent))\r\nA0005 OK\r\n",
+      "* 1 FETCH (FLAGS (\\Deleted \\Recent))\r\nA0006 OK Store completed.\r\n",
+      // a refusal is not an answer
+      "* 1 FETCH (UID 9 FLAGS ())\r\nA0007 NO try later\r\n",
       "A0008 OK Close completed.\r\n",
   });
   EXPECT_FALSE(client.IsUnread("9"));
-  EXPECT_FALSE(client.DeleteMessage("9"));
   EXPECT_TRUE(client.IsUnread("9"));
   EXPECT_FALSE(client.DeleteMessage("9 FLAGS"));  // not a UID: nothing is sent
   EXPECT_TRUE(client.DeleteMessage("9"));
+  try {
+    client.IsUnread("9");
+    ADD_FAILURE() << "a refused UID FETCH answered";
+  } catch (const CMessageException& e) {
+    EXPECT_EQ(e.Message(), "The IMAP4 server refused UID FETCH 9 FLAGS: NO try later");
+  }
   client.Logout();
   EXPECT_EQ(sent,
             "A0003 UID FETCH 9 FLAGS\r\nA0004 UID FETCH 9 FLAGS\r\nA0005 UID FETCH 9 FLAGS\r\n"
-            "A0006 UID FETCH 9 FLAGS\r\nA0007 STORE 1 +FLAGS (\\Deleted)\r\nA0008 CLOSE\r\n");
+            "A0006 STORE 1 +FLAGS (\\Deleted)\r\nA0007 UID FETCH 9 FLAGS\r\nA0008 CLOSE\r\n");
 }
 
 TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
   // Six messages: UIDs 10 and 21 known, 13 and 21 read, 11, 12 and 20 unknown and unread. The
-  // server leaves out message 3 and puts message 5's UID after its literal.
+  // server leaves out UID 12, puts UID 20 after its literal, and adds responses the walk did not
+  // ask for: a UID not in the set, and one without UID. The listing adds a number beyond the
+  // count and a line without UID.
   const std::string fields = "BODY[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
   const std::string h2 = "Subject: two\r\nFrom: b@example.com\r\n\r\n";
   const std::string h5 = "Subject: five\r\n\r\n";
+  auto literal = [](const std::string& text) { return "{" + std::to_string(text.size()) + "}\r\n" + text; };
   std::deque<std::string> replies = {
       "* OK\r\n", "A0001 OK\r\n", "* 6 EXISTS\r\nA0002 OK Select completed.\r\n",
       "* 1 FETCH (UID 10 RFC822.SIZE 100 FLAGS ())\r\n* 2 FETCH (UID 11 RFC822.SIZE 200 FLAGS (\\Recent))\r\n"
       "* 3 FETCH (UID 12 RFC822.SIZE 300 FLAGS ())\r\n* 4 FETCH (UID 13 RFC822.SIZE 400 FLAGS (\\Seen))\r\n"
       "* 5 FETCH (UID 20 RFC822.SIZE 500 FLAGS ())\r\n* 6 FETCH (UID 21 RFC822.SIZE 600 FLAGS (\\Seen))\r\n"
-      "A0003 OK Fetch completed.\r\n",
-      "* 2 FETCH (UID 11 " + fields + " {" + std::to_string(h2.size()) + "}\r\n" + h2 + ")\r\n" +
-          "* 5 FETCH (" + fields + " {" + std::to_string(h5.size()) + "}\r\n" + h5 +
-          " UID 20)\r\nA0004 OK Fetch completed.\r\n",
-      // message 3 message by message
-      "* 3 FETCH (RFC822.HEADER {16}\r\nSubject: three\r\n)\r\nA0005 OK\r\n",
-      "* 3 FETCH (UID 12)\r\nA0006 OK\r\n", "* 3 FETCH (RFC822.SIZE 300)\r\nA0007 OK\r\n",
+      "* 7 FETCH (UID 22 RFC822.SIZE 700 FLAGS ())\r\n* 6 FETCH (RFC822.SIZE 1 FLAGS ())\r\n"
+      "A0003 OK Completed\r\n",
+      "* 2 FETCH (UID 11 " + fields + " " + literal(h2) + ")\r\n" + "* 5 FETCH (" + fields + " " +
+          literal(h5) + " UID 20)\r\n* 4 FETCH (UID 13 " + fields + " " + literal("Subject: trap\r\n") +
+          ")\r\n" + "* 3 FETCH (" + fields + " " + literal("Subject: trap\r\n") +
+          ")\r\nA0004 OK Fetch completed.\r\n",
+      // UID 12 on its own
+      "* 3 FETCH (UID 12 " + fields + " " + literal("Subject: three\r\n") + ")\r\nA0005 OK\r\n",
       // the read flag of a UID the listing does not hold, then after the walk
-      "A0008 OK Fetch completed.\r\n", "* 1 FETCH (UID 10 FLAGS (\\Seen))\r\nA0009 OK Fetch completed.\r\n"};
+      "A0006 OK Fetch completed.\r\n", "* 1 FETCH (UID 10 FLAGS (\\Seen))\r\nA0007 OK Fetch completed.\r\n"};
   client.Login(Scripted(replies, &sent), "me", "pw");
   sent.clear();
   const CIdentitySet known = {"10", "21"};
@@ -287,10 +299,10 @@ TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
   EXPECT_FALSE(client.IsUnread("10"));  // asked again: flags change between walks
   client.Logout();
   EXPECT_EQ(sent,
-            "A0003 FETCH 1:6 (UID RFC822.SIZE FLAGS)\r\n"
+            "A0003 UID FETCH 1:* (UID RFC822.SIZE FLAGS)\r\n"
             "A0004 UID FETCH 11:12,20 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)])\r\n"
-            "A0005 FETCH 3 RFC822.HEADER\r\nA0006 FETCH 3 UID\r\nA0007 FETCH 3 RFC822.SIZE\r\n"
-            "A0008 UID FETCH 99 FLAGS\r\nA0009 UID FETCH 10 FLAGS\r\nA0010 CLOSE\r\n");
+            "A0005 UID FETCH 12 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)])\r\n"
+            "A0006 UID FETCH 99 FLAGS\r\nA0007 UID FETCH 10 FLAGS\r\nA0008 CLOSE\r\n");
 
   std::vector<std::string> identities, subjects;
   std::vector<std::int64_t> sizes;
@@ -308,66 +320,205 @@ TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
   EXPECT_EQ(walked[4]->dateReceived, "0000/00/00 00:00:00");
 }
 
-TEST_F(Imap4Transcript, BeforeACheckTheListingGoesWithTheLogin) {
-  struct Case {
-    std::deque<std::string> replies;
-    long count;
-    std::vector<std::string> identities;
-  } cases[] = {
-      {{"* OK\r\n", "A0001 OK\r\n", "* 2 EXISTS\r\nA0002 OK\r\n",
-        "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 RFC822.SIZE 20 FLAGS (\\Seen))\r\n"
-        "A0003 OK Fetch completed.\r\n"},
-       2,
-       {"5", "6"}},
-      // An empty mailbox refuses "1:*": nothing to walk, nothing more to ask.
-      {{"* OK\r\n", "A0001 OK\r\n", "* 0 EXISTS\r\nA0002 OK\r\n", "A0003 BAD Invalid messageset\r\n"}, 0, {}},
-  };
-  for (auto& c : cases) {
+TEST_F(Imap4Transcript, NothingGoesOutBeforeLoginIsAnswered) {
+  // A server may hand the connection to another process after LOGIN, losing what was sent
+  // meanwhile: SELECT and the listing follow LOGIN's answer, together.
+  for (const char* password : {"pw", "p\xe4ss"}) {
+    SCOPED_TRACE(password);
+    const bool literal = password[1] != 'w';
+    std::deque<std::string> replies = {"* OK\r\n", "* CAPABILITY IMAP4rev1\r\nA0001 OK Logged in\r\n",
+                                       "* 2 EXISTS\r\nA0002 OK\r\n",
+                                       "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 "
+                                       "RFC822.SIZE 20 FLAGS (\\Seen))\r\nA0003 OK\r\n"};
+    if (literal) replies.insert(replies.begin() + 1, "+ go ahead\r\n");
     std::string out;
+    auto stream = std::make_unique<CScriptedStream>(replies, &out);
+    CScriptedStream* script = stream.get();
     CImap4Client imap(log);
     imap.listAtLogin = true;
-    imap.Login(Scripted(c.replies, &out), "me", "pw");
-    EXPECT_EQ(imap.GetMessageCount(), c.count);
-    const CIdentitySet known = {"5", "6"};
+    imap.Login(std::make_unique<CSocketConnection>(std::move(stream)), "me", password);
+    const std::string login =
+        literal ? "A0001 LOGIN \"me\" {4}\r\np\xe4ss\r\n" : "A0001 LOGIN \"me\" \"pw\"\r\n";
+    EXPECT_EQ(out, login + "A0002 SELECT INBOX\r\nA0003 UID FETCH 1:* (UID RFC822.SIZE FLAGS)\r\n");
+    // The receive that brought LOGIN's answer was made with LOGIN alone sent; the next one
+    // with SELECT and the listing sent in one flight.
+    const std::size_t answer = literal ? 2 : 1;
+    ASSERT_GT(script->sentAtReceive.size(), answer + 1);
+    EXPECT_EQ(script->sentAtReceive[answer], login.size());
+    EXPECT_EQ(script->sentAtReceive[answer + 1], out.size());
+    EXPECT_EQ(imap.GetMessageCount(), 2);
+    const CIdentitySet known = {"5"};
     imap.SetKnownIdentities(&known);
     bool first = true;
     std::vector<std::string> identities;
     for (CMessageSummary s; imap.GetNextSummary(first, s);) identities.push_back(s.identity);
-    EXPECT_EQ(identities, c.identities);
-    EXPECT_EQ(
-        out,
-        "A0001 LOGIN \"me\" \"pw\"\r\nA0002 SELECT INBOX\r\nA0003 FETCH 1:* (UID RFC822.SIZE FLAGS)\r\n");
+    EXPECT_EQ(identities, (std::vector<std::string>{"5", "6"}));
   }
+}
 
-  // A refused login stays a login error, whether the server answers the rest or hangs up.
-  for (const auto& replies :
-       {std::deque<std::string>{"* OK\r\n", "A0001 NO [AUTHENTICATIONFAILED] no\r\n", "A0002 BAD\r\n",
-                                "A0003 BAD\r\n"},
-        std::deque<std::string>{"* OK\r\n", "A0001 NO [AUTHENTICATIONFAILED] no\r\n"}}) {
-    CImap4Client refused(log);
-    refused.listAtLogin = true;
+TEST_F(Imap4Transcript, Greetings) {
+  struct Case {
+    std::string greeting;
+    std::string error;  // empty: the session goes on
+    std::string sent;
+  } cases[] = {
+      {"* BYE Too many connections\r\n",
+       "The IMAP4 server did not accept the session: * BYE Too many connections", ""},
+      {"HTTP/1.1 400 Bad Request\r\n",
+       "The IMAP4 server did not accept the session: HTTP/1.1 400 Bad Request", ""},
+      {"* OKAY\r\n", "The IMAP4 server did not accept the session: * OKAY", ""},
+      {"* PREAUTH logged in as me\r\n", "", "A0001 SELECT INBOX\r\n"},
+      {"* OK [CAPABILITY IMAP4rev1] ready\r\n", "", "A0001 LOGIN \"me\" \"pw\"\r\nA0002 SELECT INBOX\r\n"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.greeting);
+    std::string out;
+    CImap4Client imap(log);
     try {
-      refused.Login(Scripted(replies, nullptr), "me", "bad");
-      ADD_FAILURE() << "logged in";
+      imap.Login(Scripted({c.greeting, "A0001 OK\r\n", "A0002 OK\r\n"}, &out), "me", "pw");
+      EXPECT_EQ(c.error, "");
     } catch (const CMessageException& e) {
-      EXPECT_EQ(e.Message(), "IMap4 Login Error");
+      EXPECT_EQ(e.Kind(), CMessageException::kImap4Login);
+      EXPECT_EQ(e.Message(), c.error);
+    }
+    EXPECT_EQ(out, c.sent);
+  }
+}
+
+TEST_F(Imap4Transcript, EmptyMailboxesListNothingWithoutError) {
+  // "UID FETCH 1:*" matches nothing in an empty mailbox; a server that refuses it all the same
+  // has nothing to list either. An empty mailbox found at the walk is not asked at all.
+  for (const char* listingReply : {"A0003 OK Fetch completed.\r\n", "A0003 BAD Invalid messageset\r\n"}) {
+    std::string out;
+    CImap4Client imap(log);
+    imap.listAtLogin = true;
+    imap.Login(Scripted({"* OK\r\n", "A0001 OK\r\n", "* 0 EXISTS\r\nA0002 OK\r\n", listingReply}, &out), "me",
+               "pw");
+    const CIdentitySet known;
+    imap.SetKnownIdentities(&known);
+    bool first = true;
+    CMessageSummary s;
+    EXPECT_FALSE(imap.GetNextSummary(first, s));
+  }
+  std::string out;
+  CImap4Client imap(log);
+  imap.Login(Scripted({"* OK\r\n", "A0001 OK\r\n", "* 0 EXISTS\r\nA0002 OK\r\n"}, &out), "me", "pw");
+  const CIdentitySet known;
+  imap.SetKnownIdentities(&known);
+  bool first = true;
+  CMessageSummary s;
+  EXPECT_FALSE(imap.GetNextSummary(first, s));
+  EXPECT_EQ(out, "A0001 LOGIN \"me\" \"pw\"\r\nA0002 SELECT INBOX\r\n");
+}
+
+TEST_F(Imap4Transcript, RefusalsAreErrorsNotEmptyMailboxes) {
+  const std::string selected = "* 2 EXISTS\r\nA0002 OK\r\n";
+  const std::string listed =
+      "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 RFC822.SIZE 20 FLAGS ())\r\n";
+  struct Case {
+    bool listAtLogin, known;
+    std::deque<std::string> replies;
+    std::string error;
+  } cases[] = {
+      {false,
+       false,
+       {"A0002 NO Mailbox doesn't exist: INBOX\r\n"},
+       "The IMAP4 server refused SELECT INBOX: NO Mailbox doesn't exist: INBOX"},
+      {true,
+       true,
+       {selected, "A0003 NO [SERVERBUG] Internal error\r\n"},
+       "The IMAP4 server refused UID FETCH 1:* (UID RFC822.SIZE FLAGS): NO [SERVERBUG] Internal error"},
+      {false,
+       true,
+       {selected, "A0003 BAD not now\r\n"},
+       "The IMAP4 server refused UID FETCH 1:* (UID RFC822.SIZE FLAGS): BAD not now"},
+      {true,
+       true,
+       {selected, listed + "A0003 OK\r\n", "A0004 NO [UNAVAILABLE] try later\r\n"},
+       "The IMAP4 server refused UID FETCH 5:6 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT "
+       "DATE)]): NO [UNAVAILABLE] try later"},
+      {false,
+       false,
+       {selected, "A0003 NO no such message\r\n"},
+       "The IMAP4 server refused FETCH 1 RFC822.HEADER: NO no such message"},
+      {false,
+       false,
+       {selected, "A0003 OK\r\n", "A0004 BAD\r\n"},
+       "The IMAP4 server refused FETCH 1 UID: BAD"},
+      {false,
+       false,
+       {selected, "A0003 OK\r\n", "* 1 FETCH (UID 5)\r\nA0004 OK\r\n", "A0005 NO\r\n"},
+       "The IMAP4 server refused FETCH 1 RFC822.SIZE: NO"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::deque<std::string> all = {"* OK\r\n", "A0001 OK\r\n"};
+    all.insert(all.end(), c.replies.begin(), c.replies.end());
+    CImap4Client imap(log);
+    imap.listAtLogin = c.listAtLogin;
+    const CIdentitySet known;
+    try {
+      imap.Login(Scripted(all, nullptr), "me", "pw");
+      if (c.known) imap.SetKnownIdentities(&known);
+      bool first = true;
+      for (CMessageSummary s; imap.GetNextSummary(first, s);) {
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const CMessageException& e) {
+      EXPECT_EQ(e.Kind(), CMessageException::kImap4General);
+      EXPECT_EQ(e.Message(), c.error);
     }
   }
 }
 
-TEST_F(Imap4Transcript, RefusedListingFallsBackToTheMessageByMessageWalk) {
-  LoginWith({"A0003 BAD not now\r\n", "* 1 FETCH (RFC822.HEADER {13}\r\nSubject: a\r\n\r\n)\r\nA0004 OK\r\n",
-             "* 1 FETCH (UID 7)\r\nA0005 OK\r\n", "* 1 FETCH (RFC822.SIZE 9)\r\nA0006 OK\r\n"});
-  const CIdentitySet known;
-  client.SetKnownIdentities(&known);
-  bool first = true;
-  CMessageSummary s;
-  ASSERT_TRUE(client.GetNextSummary(first, s));
-  EXPECT_EQ(s.identity, "7");
-  EXPECT_EQ(s.subject, "a");
-  EXPECT_EQ(sent,
-            "A0003 FETCH 1:3 (UID RFC822.SIZE FLAGS)\r\nA0004 FETCH 1 RFC822.HEADER\r\nA0005 FETCH 1 UID\r\n"
-            "A0006 FETCH 1 RFC822.SIZE\r\n");
+TEST_F(Imap4Transcript, AKeptSessionSeesMailThatCameSinceSelect) {
+  // Walk 1 lists at login. Walk 2 asks NOOP with the listing; the server lists before it finds
+  // the third message (its listing lines come even before NOOP's answer), so the listing is
+  // asked again. Walk 3, message by message, learns of an expunge in NOOP's answer and of
+  // another one in the middle of the walk, which moves the messages after it down by one.
+  const std::string fields = "BODY[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
+  const std::string two =
+      "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 RFC822.SIZE 20 FLAGS ())\r\n";
+  std::string out;
+  CImap4Client imap(log);
+  imap.listAtLogin = true;
+  imap.Login(
+      Scripted({"* OK\r\n", "A0001 OK\r\n", "* 2 EXISTS\r\nA0002 OK\r\n", two + "A0003 OK\r\n",
+                two + "* 3 EXISTS\r\n* 1 RECENT\r\nA0004 OK NOOP completed.\r\nA0005 OK Fetch completed.\r\n",
+                two + "* 3 FETCH (UID 7 RFC822.SIZE 30 FLAGS ())\r\nA0006 OK\r\n",
+                "* 3 FETCH (UID 7 " + fields + " {15}\r\nSubject: new\r\n)\r\nA0007 OK\r\n",
+                "* 1 EXPUNGE\r\nA0008 OK\r\n",
+                // message 1 (UID 6), and in the last answer UID 6 goes
+                "* 1 FETCH (RFC822.HEADER {2}\r\n\r\n)\r\nA0009 OK\r\n", "* 1 FETCH (UID 6)\r\nA0010 OK\r\n",
+                "* 1 FETCH (RFC822.SIZE 20)\r\n* 1 EXPUNGE\r\n* 1 EXISTS\r\nA0011 OK\r\n",
+                // the next message is number 1 again: UID 7
+                "* 1 FETCH (RFC822.HEADER {2}\r\n\r\n)\r\nA0012 OK\r\n", "* 1 FETCH (UID 7)\r\nA0013 OK\r\n",
+                "* 1 FETCH (RFC822.SIZE 30)\r\nA0014 OK\r\n"},
+               &out),
+      "me", "pw");
+  const CIdentitySet known = {"5", "6"};
+  auto walk = [&](const CIdentitySet* knownSet) {
+    imap.SetKnownIdentities(knownSet);
+    bool first = true;
+    std::vector<std::string> identities;
+    for (CMessageSummary s; imap.GetNextSummary(first, s);)
+      identities.push_back(s.identity + ":" + s.subject);
+    imap.SetKnownIdentities(nullptr);
+    return identities;
+  };
+  EXPECT_EQ(walk(&known), (std::vector<std::string>{"5:", "6:"}));
+  out.clear();
+  EXPECT_EQ(walk(&known), (std::vector<std::string>{"5:", "6:", "7:new"}));
+  EXPECT_EQ(
+      out,
+      "A0004 NOOP\r\nA0005 UID FETCH 1:* (UID RFC822.SIZE FLAGS)\r\nA0006 UID FETCH 1:* (UID RFC822.SIZE "
+      "FLAGS)\r\nA0007 UID FETCH 7 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)])\r\n");
+  out.clear();
+  EXPECT_EQ(walk(nullptr), (std::vector<std::string>{"6:None", "7:None"}));
+  EXPECT_EQ(imap.GetMessageCount(), 1);
+  EXPECT_EQ(out,
+            "A0008 NOOP\r\nA0009 FETCH 1 RFC822.HEADER\r\nA0010 FETCH 1 UID\r\nA0011 FETCH 1 RFC822.SIZE\r\n"
+            "A0012 FETCH 1 RFC822.HEADER\r\nA0013 FETCH 1 UID\r\nA0014 FETCH 1 RFC822.SIZE\r\n");
 }
 
 TEST_F(Imap4Transcript, CloseIsAwaitedOnlyAfterADeletion) {
@@ -409,20 +560,40 @@ TEST_F(Imap4Transcript, RepliesOutOfShape) {
     ADD_FAILURE() << "no error";
   } catch (const CMessageException& e) {
     EXPECT_EQ(e.Kind(), CMessageException::kImap4General);
-    EXPECT_EQ(e.Message(), "General IMap4 Error");
+    EXPECT_EQ(e.Message(),
+              "The IMAP4 server announced a literal of 99999999999999999999} bytes; no message the watcher "
+              "reads is larger than 1073741824.");
   }
-  // Short and odd lines end in a result or a closed connection, never a read past their end.
+  // Short and odd untagged lines end in a result or a closed connection, never a read past
+  // their end.
   std::string out;
   CImap4Client odd(log);
-  odd.Login(
-      Scripted({"*", "\r\n*\r\n* \r\n* 4\r\n* x EXISTS\r\nA000\r\nA0001 OK\r\n", "* 2 EXISTS\r\nA0002 OK\r\n",
-                "* 1 FETCH (UID\r\n* 1 FETCH (UID )\r\n{\r\n}\r\n{}\r\nA0003 OK\r\n"},
-               &out),
-      "me", "pw");
+  odd.Login(Scripted({"* OK", "\r\n*  \r\n* \r\n* 4\r\n* x EXISTS\r\n+\r\nA0001 OK\r\n",
+                      "* 2 EXISTS\r\nA0002 OK\r\n",
+                      "* 1 FETCH (UID\r\n* 1 FETCH (UID )\r\n* {\r\n* }\r\n* {}\r\nA0003 OK\r\n"},
+                     &out),
+            "me", "pw");
   EXPECT_EQ(odd.GetMessageCount(), 2);
   EXPECT_FALSE(odd.IsUnread("1"));
   first = true;
   EXPECT_THROW(odd.GetNextSummary(first, s), CSocketException);  // the server has closed
+
+  // A line that is neither untagged, a go-ahead nor the command's own status ends the session:
+  // reading on would take it, or what follows it, for the answer to a command.
+  for (const char* stray : {"\r\n", "*\r\n", "A0002 OK\r\n", "A000\r\n", " continued\r\n", "a0003 OK\r\n"}) {
+    SCOPED_TRACE(stray);
+    CImap4Client imap(log);
+    imap.Login(
+        Scripted({"* OK\r\n", "A0001 OK\r\n", "* 1 EXISTS\r\nA0002 OK\r\n", stray, "A0003 OK\r\n"}, nullptr),
+        "me", "pw");
+    try {
+      imap.IsUnread("1");
+      ADD_FAILURE() << "read on";
+    } catch (const CMessageException& e) {
+      EXPECT_EQ(e.Message().rfind("The IMAP4 server sent a line that answers no command: ", 0), 0u)
+          << e.Message();
+    }
+  }
 }
 
 }  // namespace tw

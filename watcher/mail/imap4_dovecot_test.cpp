@@ -142,7 +142,7 @@ TEST_F(Imap4Dovecot, WalkGivesUidsSizesAndHeaders) {
   EXPECT_EQ(all[0].recipients[1].address, "b@example.com");
   EXPECT_EQ(all[0].recipients[2].kind, CMailAddress::kCc);
   EXPECT_EQ(all[0].dateReceived, ConvertDate(" Mon, 1 Jan 2001 10:00:00 +0000"));
-  EXPECT_EQ(all[1].subject, "A subject that is");
+  EXPECT_EQ(all[1].subject, "A subject that is folded over two lines");  // a folded field is read whole
   EXPECT_EQ(all[1].from.address, "bob@example.org");
   EXPECT_EQ(all[2].from.address, "Unknown");
   EXPECT_EQ(all[2].subject, "None");
@@ -190,6 +190,51 @@ TEST_F(Imap4Dovecot, DeletedMessagesGoAtClose) {
   EXPECT_EQ(left[0].identity, "2");
 }
 
+// A session kept from one check to the next sees what arrived and what went since SELECT.
+TEST_F(Imap4Dovecot, AKeptSessionSeesNewAndRemovedMail) {
+  server.ClearMailbox("tw13");
+  server.DeliverMessage("tw13", kFirst);
+  auto imap = std::make_unique<CImap4Client>(log);
+  imap->listAtLogin = true;
+  imap->logConversation = true;  // the listings asked are counted
+  imap->Login(server.host, server.imapPort, "tw13", testing::kDovecotPassword, 30);
+  auto identities = [&](const CIdentitySet* known) {
+    imap->SetKnownIdentities(known);
+    std::vector<std::string> ids;
+    for (const CMessageSummary& s : Walk(*imap)) ids.push_back(s.identity + ":" + s.subject);
+    imap->SetKnownIdentities(nullptr);
+    return ids;
+  };
+  const CIdentitySet none;
+  EXPECT_EQ(identities(&none), (std::vector<std::string>{"1:First message"}));
+
+  server.DeliverMessage("tw13", kFolded);
+  const CIdentitySet first = {"1"};
+  EXPECT_EQ(identities(&first),
+            (std::vector<std::string>{"1:", "2:A subject that is folded over two lines"}));
+
+  {
+    auto other = Connect("tw13", testing::kDovecotPassword);
+    ASSERT_TRUE(other->DeleteMessage("1"));
+    other->Logout();
+  }
+  server.DeliverMessage("tw13", kBare);
+  EXPECT_EQ(identities(nullptr),
+            (std::vector<std::string>{"2:A subject that is folded over two lines", "3:None"}));
+  EXPECT_EQ(imap->GetMessageCount(), 2);
+
+  // Nothing changed: NOOP and one listing, in one flight.
+  auto listings = [&] {
+    int n = 0;
+    for (const auto& e : log.Entries()) n += e.text.find(" UID FETCH 1:* ") != std::string::npos;
+    return n;
+  };
+  const int before = listings();
+  const CIdentitySet both = {"2", "3"};
+  EXPECT_EQ(identities(&both), (std::vector<std::string>{"2:", "3:"}));
+  EXPECT_EQ(listings(), before + 1);
+}
+
 // A whole check of an IMAP4 account: new mail, then a message read elsewhere leaves the list.
 TEST_F(Imap4Dovecot, CheckSkipsMessagesReadOnTheServer) {
   server.ClearMailbox("tw14");
@@ -223,7 +268,7 @@ TEST_F(Imap4Dovecot, CheckSkipsMessagesReadOnTheServer) {
   EXPECT_EQ(log.Entries().front().text, "Check completed. Total New mail count now 2.");
   ASSERT_EQ(messages.Count(), 2u);
   EXPECT_EQ(messages.At(0)->identity, "1");
-  EXPECT_EQ(messages.At(1)->subject, "A subject that is");
+  EXPECT_EQ(messages.At(1)->subject, "A subject that is folded over two lines");
 
   MarkReadOnServer(server, "tw14", 1);
   clock.now += 300;

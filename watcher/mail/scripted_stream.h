@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -49,19 +50,31 @@ class CScriptedStream : public CByteStream {
 };
 
 // A server side made on demand, for replies too long or too slow to script: next appends the
-// following bytes and returns false when the peer closes. Each receive may wait first.
+// following bytes and returns false when the peer closes (appending nothing and returning true
+// is silence). Each receive may wait first.
 class CGeneratedStream : public CByteStream {
  public:
   using Next = std::function<bool(std::string& out)>;
   explicit CGeneratedStream(Next next, std::string* sent = nullptr,
                             std::chrono::milliseconds pause = std::chrono::milliseconds(0))
       : m_next(std::move(next)), m_sent(sent), m_pause(pause) {}
+  // Like a socket's receive time-out: a receive that gets nothing for this long fails.
+  void SetReceiveTimeout(std::uint32_t ms) override { m_timeout = std::chrono::milliseconds(ms); }
   std::size_t Receive(char* buffer, std::size_t size) override {
-    if (m_pause.count() > 0) std::this_thread::sleep_for(m_pause);
+    if (m_pause.count() > 0) {
+      if (m_timeout.count() > 0 && m_timeout < m_pause) {
+        std::this_thread::sleep_for(m_timeout);
+        throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
+      }
+      std::this_thread::sleep_for(m_pause);
+    }
+    const auto start = std::chrono::steady_clock::now();
     while (m_pending.size() - m_offset == 0) {
       m_pending.clear();
       m_offset = 0;
       if (!m_next(m_pending) && m_pending.empty()) return 0;
+      if (m_pending.empty() && m_timeout.count() > 0 && std::chrono::steady_clock::now() - start >= m_timeout)
+        throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
     }
     std::size_t n = std::min(size, m_pending.size() - m_offset);
     m_pending.copy(buffer, n, m_offset);
@@ -77,6 +90,7 @@ class CGeneratedStream : public CByteStream {
   Next m_next;
   std::string* m_sent;
   std::chrono::milliseconds m_pause;
+  std::chrono::milliseconds m_timeout{0};
   std::string m_pending;
   std::size_t m_offset = 0;
 };
