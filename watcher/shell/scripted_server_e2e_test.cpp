@@ -126,4 +126,40 @@ TEST(ScriptedServerEndToEnd, PipeliningServerWithALongHeaderLineEndingInADot) {
   RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
 }
 
+// A refused STAT is an error of the check, whether STAT went with the login's flight or alone.
+TEST(ScriptedServerEndToEnd, RefusedStatIsAnErrorAndTheCheckDoesNotComplete) {
+  CWinsock winsock;
+  for (bool pipelining : {true, false}) {
+    SCOPED_TRACE(pipelining ? "pipelining" : "one command at a time");
+    CFakeSession session{"+OK scripted POP3 ready\r\n", Login(pipelining)};
+    session.replies.push_back({"STAT", "-ERR mailbox is locked by another session\r\n"});
+    for (CFakeReply& r : Mailbox(Header(1)))
+      if (r.command != "STAT") session.replies.push_back(std::move(r));
+    CFakeServer server(session);
+
+    const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eNoStat";
+    ASSERT_NO_FATAL_FAILURE(WriteInstance(root, server.Port()));
+    CRunningWatcher watcher(L"mailbox=E2eNoStat", L"Tidewatch - E2eNoStat", false);
+    ASSERT_NE(watcher.Window(), nullptr);
+    watcher.Post(ID_VIEW_LOG);
+    HWND log = FindLogWindow(watcher.Program().processId);
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(RequestCheckNow(L"E2eNoStat"));
+    // The check has ended one way or the other once the server's session is over.
+    server.Received();
+    EXPECT_TRUE(WaitForWindow(
+        [&] {
+          return HasLineContaining(log, L"STAT") || HasLineContaining(log, L"Check completed.") ? log
+                                                                                                : nullptr;
+        },
+        kStartTimeout));
+    Sleep(1000);  // whatever the check logs after its error
+    EXPECT_TRUE(HasLineContaining(log, L"STAT")) << LogText(log);
+    EXPECT_FALSE(HasLineContaining(log, L"Check completed.")) << LogText(log);
+    EXPECT_FALSE(HasLineContaining(log, Widen(kPassword)));
+    EXPECT_EQ(watcher.Close(), 0u);
+    RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  }
+}
+
 }  // namespace tw
