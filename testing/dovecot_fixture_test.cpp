@@ -1,4 +1,5 @@
 #include "dovecot_fixture.h"
+#include "fake_server.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +72,9 @@ class CPop3Session {
     }
     return line;
   }
+  void Send(const std::string& bytes) { send(socket_, bytes.data(), static_cast<int>(bytes.size()), 0); }
   std::string Command(const std::string& text) {
-    const std::string line = text + "\r\n";
-    send(socket_, line.data(), static_cast<int>(line.size()), 0);
+    Send(text + "\r\n");
     return ReadLine();
   }
   // The lines of a multi-line reply up to its terminating ".".
@@ -144,5 +145,32 @@ TEST_F(DovecotFixtureTest, PasswordWithBlankQuoteAndBackslashLogsIn) {
 }
 
 }  // namespace
+
+// The scripted server's interactive mode, with the same bare conversation.
+TEST(FakeServerSession, AnswersLinesByCommandAndDropsWhatALoginHandsOver) {
+  [[maybe_unused]] CWinsock winsock;
+  CFakeServer server(CFakeSession{"+OK ready\r\n",
+                                  {{"USER", "+OK\r\n"},
+                                   {"PASS", "+OK in\r\n", true},
+                                   {"STAT", "+OK 1 5\r\n"},
+                                   {"TOP 1", "+OK\r\nSubject: x\r\n.\r\n"},
+                                   {"QUIT", "+OK bye\r\n", false, true}}});
+  CPop3Session session("127.0.0.1", server.Port());
+  ASSERT_TRUE(session.Connected());
+  EXPECT_EQ(session.ReadLine(), "+OK ready");
+  // One flight: the STAT after PASS never reaches the process that takes over.
+  session.Send("user me\r\nPASS pw\r\nSTAT\r\n");
+  EXPECT_EQ(session.ReadLine(), "+OK");
+  EXPECT_EQ(session.ReadLine(), "+OK in");
+  EXPECT_EQ(session.Command("STAT"), "+OK 1 5");
+  EXPECT_EQ(session.Command("TOP 10 0"), "-ERR unknown command");
+  EXPECT_EQ(session.Command("TOP 1 0"), "+OK");
+  EXPECT_EQ(session.ReadList(), (std::vector<std::string>{"Subject: x"}));
+  EXPECT_EQ(session.Command("QUIT"), "+OK bye");
+  EXPECT_EQ(session.ReadLine(), "");  // closed
+  EXPECT_EQ(server.Answered(),
+            (std::vector<std::string>{"user me", "PASS pw", "STAT", "TOP 10 0", "TOP 1 0", "QUIT"}));
+  EXPECT_EQ(server.Received(), "user me\r\nPASS pw\r\nSTAT\r\nSTAT\r\nTOP 10 0\r\nTOP 1 0\r\nQUIT\r\n");
+}
 
 }  // namespace tw::testing

@@ -13,6 +13,7 @@ using AddressLength = int;
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 using SocketHandle = int;
@@ -24,7 +25,65 @@ using AddressLength = socklen_t;
 
 namespace tw::testing {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// However the client behaves, an interactive session ends by then, so a test cannot hang.
+constexpr auto kSessionLimit = std::chrono::seconds(90);
+// A command line longer than this ends the session: the server's memory stays bounded.
+constexpr std::size_t kMaxLine = 64 * 1024;
+// How long a dropping reply keeps reading away what the client sent.
+constexpr auto kDropWindow = std::chrono::milliseconds(300);
+
+// Whether the socket has something to read (or was closed) within ms.
+bool Readable(SocketHandle s, int ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(s, &set);
+  timeval wait{ms / 1000, (ms % 1000) * 1000};
+  return select(static_cast<int>(s) + 1, &set, nullptr, nullptr, &wait) > 0;
+}
+
+// Up to size bytes of what has arrived, 0 at the end of the stream, -1 on an error.
+int ReceiveSome(SocketHandle s, char* buffer, int size) {
+  return static_cast<int>(recv(s, buffer, size, 0));
+}
+
+bool SendAll(SocketHandle s, const std::string& text) {
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const int n = static_cast<int>(send(s, text.data() + sent, static_cast<int>(text.size() - sent), 0));
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool Matches(const std::string& line, const std::string& command) {
+  if (command.empty() || line.size() < command.size()) return false;
+  for (std::size_t i = 0; i < command.size(); ++i)
+    if (Upper(line[i]) != Upper(command[i])) return false;
+  return line.size() == command.size() || line[command.size()] == ' ';
+}
+
+}  // namespace
+
 CFakeServer::CFakeServer(std::vector<std::string> chunks) : m_chunks(std::move(chunks)) {
+  Listen();
+  m_thread = std::thread([this] { ServeChunks(); });
+}
+
+CFakeServer::CFakeServer(CFakeSession session) : m_interactive(true), m_session(std::move(session)) {
+  Listen();
+  m_thread = std::thread([this] { ServeSession(); });
+}
+
+void CFakeServer::Listen() {
   SocketHandle s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -36,7 +95,6 @@ CFakeServer::CFakeServer(std::vector<std::string> chunks) : m_chunks(std::move(c
   getsockname(s, reinterpret_cast<sockaddr*>(&addr), &length);
   m_port = ntohs(addr.sin_port);
   m_listener = static_cast<long long>(s);
-  m_thread = std::thread([this] { Serve(); });
 }
 
 CFakeServer::~CFakeServer() {
@@ -48,7 +106,12 @@ std::string CFakeServer::Received() {
   return m_received;
 }
 
-void CFakeServer::Serve() {
+std::vector<std::string> CFakeServer::Answered() {
+  Received();
+  return m_answered;
+}
+
+void CFakeServer::ServeChunks() {
   auto listener = static_cast<SocketHandle>(m_listener);
   SocketHandle client = accept(listener, nullptr, nullptr);
   CloseSocket(listener);
@@ -79,6 +142,70 @@ void CFakeServer::Serve() {
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+  }
+  CloseSocket(client);
+}
+
+void CFakeServer::ServeSession() {
+  const auto deadline = Clock::now() + kSessionLimit;
+  auto left = [&] {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return ms > 0 ? static_cast<int>(ms < 100 ? ms : 100) : 0;
+  };
+  auto listener = static_cast<SocketHandle>(m_listener);
+  bool connected = false;
+  while (!connected && left() > 0) connected = Readable(listener, left());
+  if (!connected) {
+    CloseSocket(listener);
+    return;
+  }
+  SocketHandle client = accept(listener, nullptr, nullptr);
+  CloseSocket(listener);
+
+  std::string pending;  // received, not yet answered
+  char buffer[4096];
+  // False at the end of the stream, an error or the time limit.
+  auto receive = [&]() -> bool {
+    while (left() > 0) {
+      if (!Readable(client, left())) continue;
+      const int n = ReceiveSome(client, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      m_received.append(buffer, static_cast<std::size_t>(n));
+      pending.append(buffer, static_cast<std::size_t>(n));
+      return true;
+    }
+    return false;
+  };
+
+  bool open = SendAll(client, m_session.greeting);
+  while (open) {
+    const std::size_t end = pending.find('\n');
+    if (end == std::string::npos) {
+      open = pending.size() <= kMaxLine && receive();
+      continue;
+    }
+    std::string line = pending.substr(0, end);
+    pending.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const CFakeReply* reply = nullptr;
+    for (const CFakeReply& r : m_session.replies) {
+      if (Matches(line, r.command)) {
+        reply = &r;
+        break;
+      }
+    }
+    m_answered.push_back(line);
+    if (reply && reply->dropReceived) {
+      pending.clear();
+      const auto until = Clock::now() + kDropWindow;
+      while (Clock::now() < until && left() > 0) {
+        if (!Readable(client, 20)) continue;
+        const int n = ReceiveSome(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        m_received.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    open = SendAll(client, reply ? reply->reply : m_session.unknownReply) && !(reply && reply->hangUp);
   }
   CloseSocket(client);
 }

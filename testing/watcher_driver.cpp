@@ -1,6 +1,7 @@
 #include "watcher_driver.h"
 
 #include "resource.h"
+#include "utf.h"
 
 namespace tw::testing {
 
@@ -21,13 +22,19 @@ int CountMainWindows(const std::wstring& title) {
 }
 
 HWND FindProcessDialog(DWORD processId, const std::wstring& caption) {
+  std::vector<HWND> found = FindProcessDialogs(processId, caption);
+  return found.empty() ? nullptr : found.front();
+}
+
+std::vector<HWND> FindProcessDialogs(DWORD processId, const std::wstring& caption) {
+  std::vector<HWND> found;
   for (HWND h : TopLevelWindows()) {
     DWORD pid = 0;
     GetWindowThreadProcessId(h, &pid);
     if (pid == processId && ClassName(h) == L"#32770" && IsWindowVisible(h) && WindowText(h) == caption)
-      return h;
+      found.push_back(h);
   }
-  return nullptr;
+  return found;
 }
 
 bool KeyExists(const std::wstring& path) {
@@ -38,6 +45,38 @@ bool KeyExists(const std::wstring& path) {
 void SetEmptySchedule(const std::wstring& root) {
   DWORD zero = 0;
   RegSetKeyValueW(HKEY_CURRENT_USER, (root + L"\\Schedule").c_str(), L"Count", REG_DWORD, &zero, sizeof zero);
+}
+
+bool SetNumber(const std::wstring& path, const wchar_t* name, DWORD value) {
+  return RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_DWORD, &value, sizeof value) ==
+         ERROR_SUCCESS;
+}
+
+bool SetText(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
+  return RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_SZ, value.c_str(),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool WriteInstanceWithAccount(const std::wstring& root, const CStoredAccount& a) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  SetEmptySchedule(root);
+  const std::wstring accounts = root + L"\\Accounts";
+  const std::wstring account = accounts + L"\\Account0";
+  bool ok = SetNumber(root, L"Schema", 250) && SetNumber(accounts, L"Count", 1) &&
+            SetNumber(accounts, L"NextID", 2) && SetNumber(account, L"MailSystemType", a.mailSystemType) &&
+            SetText(account, L"ID", L"1") && SetText(account, L"Name", a.name) &&
+            SetText(account, L"MailServer", Widen(a.host)) &&
+            SetNumber(account, L"Port", static_cast<DWORD>(a.port)) &&
+            SetText(account, L"Profile", Widen(a.user)) &&
+            SetText(account, L"MailPassword", a.storedPassword);
+  if (ok && a.mailVendor != 0) ok = SetNumber(account, L"MailVendor", a.mailVendor);
+  return ok;
+}
+
+bool RequestCheckNow(const std::wstring& instance) {
+  CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=" + instance + L" checknow");
+  DWORD code = 12345;
+  return second.WaitForExit(kExitTimeout, &code) && code == 0;
 }
 
 CRunningWatcher::CRunningWatcher(const std::wstring& arguments, const std::wstring& title,
@@ -100,6 +139,12 @@ std::wstring WithoutStamp(const std::wstring& line) {
 HWND FindLogWindow(DWORD processId) {
   return WaitForWindow([&] { return FindProcessDialog(processId, L"Tidewatch Activity Log"); },
                        kStartTimeout);
+}
+
+std::string LogText(HWND logWindow) {
+  std::string text;
+  for (const auto& line : LogLines(logWindow)) text += Narrow(line) + "\n";
+  return text;
 }
 
 bool WaitForNewestLogLine(HWND logWindow, const std::wstring& line, DWORD timeoutMs) {

@@ -16,10 +16,33 @@ HWND FindMainWindow(const std::wstring& title);
 int CountMainWindows(const std::wstring& title);
 // A dialog or message box of the given process that shows text somewhere in it.
 HWND FindProcessDialog(DWORD processId, const std::wstring& caption);
+// Every such dialog.
+std::vector<HWND> FindProcessDialogs(DWORD processId, const std::wstring& caption);
 bool KeyExists(const std::wstring& path);
 // Gives the instance at root (below HKEY_CURRENT_USER) an empty schedule, so that no check of
 // the default schedule adds lines to a log that a test reads.
 void SetEmptySchedule(const std::wstring& root);
+// Values below HKEY_CURRENT_USER; false when the registry refused them.
+bool SetNumber(const std::wstring& path, const wchar_t* name, DWORD value);
+bool SetText(const std::wstring& path, const wchar_t* name, const std::wstring& value);
+
+// One mail account as the program stores it.
+struct CStoredAccount {
+  DWORD mailSystemType = 2;  // 2 POP3, 3 IMAP4
+  DWORD mailVendor = 0;      // 0: not written
+  std::wstring name;
+  std::string host;
+  int port = 0;
+  std::string user;
+  std::wstring storedPassword;  // the "MailPassword" text as stored (scrambled)
+};
+// Makes the instance at root anew: the current layout, an empty schedule and the one account
+// (identity "1"). False when the registry refused a value.
+bool WriteInstanceWithAccount(const std::wstring& root, const CStoredAccount& account);
+
+// Asks the running copy of the instance to check every account, from a second copy, as a
+// user's shortcut would; true when the second copy passed the request on and ended.
+bool RequestCheckNow(const std::wstring& instance);
 
 // The activity log window's lines, newest first, each as "[yyyy/mm/dd hh:mm] text".
 std::vector<std::wstring> LogLines(HWND logWindow);
@@ -29,6 +52,8 @@ std::wstring WithoutStamp(const std::wstring& line);
 HWND FindLogWindow(DWORD processId);
 // Waits until the newest line of the log window, without its stamp, is line.
 bool WaitForNewestLogLine(HWND logWindow, const std::wstring& line, DWORD timeoutMs);
+// The log window's lines as UTF-8, one a line, for a failure's message.
+std::string LogText(HWND logWindow);
 
 class CRunningWatcher {
  public:

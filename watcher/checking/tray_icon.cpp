@@ -36,17 +36,19 @@ void UpdateTrayIcon(CMailIcon& icon, CTrayShell& shell, const CTrayState& state)
     // A refused add (no task bar yet) is tried again at the next update.
     if (shell.Add(icon, image, tip)) icon.notInTray = false;
   } else if (static_cast<int>(image) != icon.currentImage || overlayChanged) {
-    shell.Modify(icon, image, tip);
+    // A refused change means the notification area no longer has the icon (a task bar that
+    // ended): the next update adds it again.
+    if (!shell.Modify(icon, image, tip)) icon.notInTray = true;
   } else {
     // Every second for every icon: no image is prepared unless it changes.
-    shell.ModifyTip(icon, tip);
+    if (!shell.ModifyTip(icon, tip)) icon.notInTray = true;
   }
   icon.currentImage = static_cast<int>(image);
 }
 
 void ShowCheckingInTray(CMailIcon& icon, CTrayShell& shell) {
   if (icon.notInTray) return;
-  shell.Modify(icon, TrayImage::Checking, TrayTip(kCheckingTip));
+  if (!shell.Modify(icon, TrayImage::Checking, TrayTip(kCheckingTip))) icon.notInTray = true;
   icon.currentImage = -1;
 }
 
@@ -66,6 +68,11 @@ void RemoveFromTray(CMailIcon& icon, CTrayShell& shell) {
 
 void UpdateTrayIcons(CIconList& icons, CTrayShell& shell, const CTrayState& state) {
   for (std::size_t i = 0; i < icons.Count(); ++i) UpdateTrayIcon(*icons.At(i), shell, state);
+}
+
+void AddAllToTrayAgain(CIconList& icons, CTrayShell& shell, const CTrayState& state) {
+  for (std::size_t i = 0; i < icons.Count(); ++i) icons.At(i)->notInTray = true;
+  UpdateTrayIcons(icons, shell, state);
 }
 
 void UpdateTrayIconsForAccount(CIconList& icons, const std::string& accountId, CTrayShell& shell,

@@ -70,6 +70,9 @@ void ShowInTrayIfHidden(CMailIcon& icon, CTrayShell& shell);
 void RemoveFromTray(CMailIcon& icon, CTrayShell& shell);
 
 void UpdateTrayIcons(CIconList& icons, CTrayShell& shell, const CTrayState& state);
+// A new notification area (the task bar started again) holds none of the icons: each is added
+// again, except those hidden for lack of new mail.
+void AddAllToTrayAgain(CIconList& icons, CTrayShell& shell, const CTrayState& state);
 void UpdateTrayIconsForAccount(CIconList& icons, const std::string& accountId, CTrayShell& shell,
                                const CTrayState& state);
 // False when no icon has the id.

@@ -24,11 +24,11 @@ class CRecordingTray : public CTrayShell {
   }
   bool Modify(const CMailIcon& icon, TrayImage image, const std::string& tip) override {
     Record("modify", icon, kImageNames[static_cast<int>(image)], tip);
-    return true;
+    return acceptModify;
   }
   bool ModifyTip(const CMailIcon& icon, const std::string& tip) override {
     Record("tip", icon, "", tip);
-    return true;
+    return acceptModify;
   }
   bool Delete(const CMailIcon& icon) override {
     calls.push_back("delete " + std::to_string(icon.id));
@@ -39,6 +39,7 @@ class CRecordingTray : public CTrayShell {
 
   std::vector<std::string> calls;
   bool acceptAdd = true;
+  bool acceptModify = true;  // false: the notification area lost its icons
 
  private:
   void Record(const char* op, const CMailIcon& icon, const std::string& image, const std::string& tip) {
@@ -202,6 +203,65 @@ TEST_F(TrayIconTest, RefusedAddIsTriedAgain) {
   tray.acceptAdd = true;
   EXPECT_EQ(Update(), (Calls{"add 1 normal \"No new mail.\""}));
   EXPECT_FALSE(icon.notInTray);
+}
+
+TEST_F(TrayIconTest, RefusedModifyAddsTheIconAtTheNextUpdate) {
+  struct Case {
+    const char* what;
+    void (*lose)(CMailIcon&, CRecordingTray&, const CTrayState&);
+    Calls refused;
+  } cases[] = {
+      {"tooltip",
+       [](CMailIcon& i, CRecordingTray& t, const CTrayState& s) { UpdateTrayIcon(i, t, s); },
+       {"tip 1 \"No new mail.\""}},
+      {"image",
+       [](CMailIcon& i, CRecordingTray& t, const CTrayState& s) {
+         i.newCount = 1;
+         UpdateTrayIcon(i, t, s);
+       },
+       {"modify 1 new \"You have 1 new message.\""}},
+      {"checking image",
+       [](CMailIcon& i, CRecordingTray& t, const CTrayState&) { ShowCheckingInTray(i, t); },
+       {"modify 1 checking \"Checking for new mail\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    tray.acceptModify = true;
+    Update();
+    ASSERT_FALSE(icon.notInTray);
+    tray.acceptModify = false;
+    c.lose(icon, tray, state);
+    EXPECT_EQ(tray.Take(), c.refused);
+    EXPECT_TRUE(icon.notInTray);
+    tray.acceptModify = true;
+    const Calls again = Update();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].rfind("add 1 ", 0), 0u) << again[0];
+    EXPECT_FALSE(icon.notInTray);
+    EXPECT_EQ(Update(), (Calls{"tip 1 \"" + icon.tooltip + "\""}));
+  }
+}
+
+TEST_F(TrayIconTest, ANewTaskBarGetsEveryIconButTheHiddenOnes) {
+  CIconList icons;
+  for (bool hide : {false, true, false}) {
+    auto i = std::make_unique<CMailIcon>();
+    i->hideIfNoNew = hide;
+    i->showName = false;
+    icons.Append(std::move(i));
+  }
+  icons.At(2)->newCount = 3;
+  UpdateTrayIcons(icons, tray, state);
+  EXPECT_EQ(tray.Take(), (Calls{"add 2 normal \"No new mail.\"", "add 4 new \"You have 3 new messages.\""}));
+  // The old task bar took the icons with it; the flags still say they are shown.
+  AddAllToTrayAgain(icons, tray, state);
+  EXPECT_EQ(tray.Take(), (Calls{"add 2 normal \"No new mail.\"", "add 4 new \"You have 3 new messages.\""}));
+  EXPECT_FALSE(icons.At(0)->notInTray);
+  EXPECT_TRUE(icons.At(1)->notInTray);
+  EXPECT_FALSE(icons.At(2)->notInTray);
+  UpdateTrayIcons(icons, tray, state);
+  EXPECT_EQ(tray.Take(), (Calls{"tip 2 \"No new mail.\"", "tip 4 \"You have 3 new messages.\""}));
 }
 
 TEST_F(TrayIconTest, HiddenIconsAreShownAndRemovedOnRequest) {

@@ -290,9 +290,24 @@ bool CNotificationEngine::MatchAndAct(CMessageSummary& message, bool& notified, 
   return false;
 }
 
+void CNotificationEngine::NotifyAgain() {
+  NotifyNewMessages(true, false);
+}
+
+void CNotificationEngine::RepeatTick() {
+  if (m_notifying) return;
+  if (m_notifications.RepeatTick()) NotifyNewMessages(false, true);
+}
+
 void CNotificationEngine::NotifyNewMessages(bool force, bool repeat) {
   const CDefaultNotification* defaults = m_notifications.Default();
-  if (!defaults) return;
+  if (!defaults || m_notifying) return;
+  // Released however the pass ends, a throwing host call included.
+  struct CPassFlag {
+    bool& flag;
+    explicit CPassFlag(bool& f) : flag(f) { flag = true; }
+    ~CPassFlag() { flag = false; }
+  } pass(m_notifying);
   m_icons.ResetCounts();
   m_host.ResetMessageWindowPosition();
 

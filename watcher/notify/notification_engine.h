@@ -60,7 +60,15 @@ class CNotificationEngine {
         m_messages(messages),
         m_host(host) {}
 
+  // A pass refuses to start inside another: a message box or a media file's error box inside
+  // it runs a nested message loop, which can deliver the repeat timer or "&Notify Again".
   void NotifyNewMessages(bool force, bool repeat);
+  // "&Notify Again": the new messages notified once more, actions not run again.
+  void NotifyAgain();
+  // The repeat timer's minute: a pass with repeat when a period ended. A tick during a pass is
+  // dropped whole, so no period ends without its notification.
+  void RepeatTick();
+  bool Notifying() const { return m_notifying; }
   // One message against the custom rules; true when a rule matched, notified when it notified.
   bool MatchAndAct(CMessageSummary& message, bool& notified, bool repeat);
   // 0: new mail arrived, the icons start showing it; 1: the user has seen it.
@@ -80,6 +88,7 @@ class CNotificationEngine {
   CIconList& m_icons;
   CMessageList& m_messages;
   CNotifyHost& m_host;
+  bool m_notifying = false;
 };
 
 }  // namespace tw

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "activity_log.h"
@@ -23,6 +27,13 @@ class CRecordingHost : public CNotifyHost, public CNullDesktop {
  public:
   std::vector<std::string> events;
   bool envelopeOpen = false;
+  // Runs once inside the next message window or media file, as a nested message loop would
+  // deliver a timer or a command there.
+  std::function<void()> inside;
+
+  void RunInside() {
+    if (auto run = std::exchange(inside, nullptr)) run();
+  }
 
   void SetRepeatTimer(unsigned id, unsigned) override { events.push_back("set timer " + std::to_string(id)); }
   void KillRepeatTimer(unsigned id) override { events.push_back("kill timer " + std::to_string(id)); }
@@ -30,11 +41,13 @@ class CRecordingHost : public CNotifyHost, public CNullDesktop {
   void PlayMediaFile(const std::string& path, const std::string& parameters,
                      const std::string& directory) override {
     events.push_back("play " + path + " | " + parameters + " | " + directory);
+    RunInside();
   }
   void ResetMessageWindowPosition() override {}
   void ShowNotificationMessage(const std::string& sender, const std::string& subject,
                                const std::string& received, const std::string& text) override {
     events.push_back("message " + sender + " | " + subject + " | " + received + " | " + text);
+    RunInside();
   }
   bool IsEnvelopeWindowOpen() override { return envelopeOpen; }
   void ShowEnvelope() override { events.push_back("envelope"); }
@@ -463,6 +476,69 @@ TEST_F(Engine, NotifyAgainRepeatsNotificationsOnly) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"set timer 99", "kill timer 99"}));
   EXPECT_TRUE(Icon().acknowledged);
   EXPECT_FALSE(notifications.RepeatTimerActive());
+}
+
+TEST_F(Engine, APassDoesNotRunInsideItself) {
+  struct Case {
+    const char* what;
+    bool message;
+    bool media;
+  } cases[] = {{"message window", true, false}, {"media file", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    notifications.Clear();
+    messages.DeleteAll();
+    host.events.clear();
+    CNotification& rule = AddRule();
+    rule.Beep = 0;
+    rule.Message = c.message;
+    rule.MediaFile = c.media;
+    rule.MediaFilePath = "clip.avi";
+    rule.Repeat = 1;
+    rule.RepeatMinutes = 1;  // every tick ends a period
+    rule.action.ActionType = 4;
+    Add("a", MessageState::New);
+    notifications.StartRepeatTimer(host, "2024/05/06 07:08:09");
+    host.inside = [&] {
+      EXPECT_TRUE(engine.Notifying());
+      engine.RepeatTick();
+      engine.NotifyAgain();
+    };
+    engine.NotifyNewMessages(false, false);
+
+    auto shown = std::count_if(host.events.begin(), host.events.end(), [](const std::string& e) {
+      return e.rfind("message ", 0) == 0 || e.rfind("play ", 0) == 0;
+    });
+    EXPECT_EQ(shown, 1) << "the inner pass notified again";
+    EXPECT_EQ(std::count(host.events.begin(), host.events.end(), "print Work a"), 1);
+    EXPECT_EQ(rule.repeatCounter, 0) << "the tick inside the pass was counted";
+    EXPECT_EQ(States(), (std::vector<MessageState>{MessageState::Notified}));
+
+    // Once the pass is over, both run again.
+    EXPECT_FALSE(engine.Notifying());
+    host.events.clear();
+    engine.RepeatTick();
+    engine.NotifyAgain();
+    EXPECT_EQ(std::count_if(host.events.begin(), host.events.end(),
+                            [](const std::string& e) {
+                              return e.rfind("message ", 0) == 0 || e.rfind("play ", 0) == 0;
+                            }),
+              2);
+    notifications.StopRepeatTimer(host);
+  }
+}
+
+TEST_F(Engine, APassThatThrowsLetsTheNextOneRun) {
+  CNotification& rule = AddRule();
+  rule.Beep = 0;
+  rule.Message = 1;
+  Add("a", MessageState::New);
+  host.inside = [] { throw std::runtime_error("out of memory"); };
+  EXPECT_THROW(engine.NotifyNewMessages(false, false), std::runtime_error);
+  EXPECT_FALSE(engine.Notifying());
+  host.events.clear();
+  engine.NotifyAgain();
+  EXPECT_EQ(host.events.front(), "message a@example.org | Subject a | 2024/05/06 07:08:09 | ");
 }
 
 TEST_F(Engine, ActionsReachTheHostWithTheirRecipients) {

@@ -98,7 +98,11 @@ BOOL CActivityLogWindow::OnInit() {
   HWND edit = Edit();
   SendMessageW(edit, EM_SETLIMITTEXT, kEditTextLimit, 0);
   SetWindowTextW(edit, Widen(m_log.FormatAll()).c_str());
-  return TRUE;
+  // The default button takes the focus: Enter closes the window, and the check box does not
+  // open with a focus frame, which some fonts' last glyph overhangs and which then hides the
+  // end of its label.
+  SetFocus(GetDlgItem(Handle(), IDCANCEL));
+  return FALSE;
 }
 
 bool CActivityLogWindow::OnCommand(int id, int code, HWND /*control*/) {

@@ -98,6 +98,25 @@ TEST_F(ActivityLogWindow, OpensWithTheLogNewestFirstAndTheStoredChoice) {
   EXPECT_FALSE(StoredShowEachError(stored));
 }
 
+TEST_F(ActivityLogWindow, OpensWithTheFocusOnCloseAndTheWholeCheckBoxLabelInside) {
+  HWND dialog = Open();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDCANCEL));
+  // The label in the dialog's font, after the check mark, within the box's own width.
+  HWND box = GetDlgItem(dialog, IDC_LOG_SHOW_EACH_ERROR);
+  HDC dc = GetDC(box);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+  const std::wstring label = L"Show error log after each error";
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, label.c_str(), static_cast<int>(label.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(box, dc);
+  RECT client{};
+  GetClientRect(box, &client);
+  EXPECT_LE(GetSystemMetrics(SM_CXMENUCHECK) + extent.cx + 8, client.right);
+  Click(dialog, IDCANCEL);
+}
+
 TEST_F(ActivityLogWindow, NewLineComesFirstAndRaisesTheWindowWhereItIs) {
   log.AddInformation("Checking Home");
   HWND dialog = Open();

@@ -23,35 +23,17 @@ namespace {
 const std::wstring kRoot = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eDove";
 const char kUser[] = "tw12";
 
-void SetNumber(const std::wstring& path, const wchar_t* name, DWORD value) {
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_DWORD, &value, sizeof value),
-            ERROR_SUCCESS);
-}
-
-void SetText(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_SZ, value.c_str(),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-}
-
 std::string Message(const std::string& from, const std::string& subject) {
   return "From: " + from + "\r\nTo: tw12@example.com\r\nSubject: " + subject +
          "\r\nDate: Wed, 16 Dec 2026 08:00:00 +0000\r\n\r\nHello.\r\n";
 }
 
-// Asks the running copy to check every account, from a second copy, and waits for it to pass
-// the request on.
 void CheckNow() {
-  CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eDove checknow");
-  DWORD code = 12345;
-  EXPECT_TRUE(second.WaitForExit(kExitTimeout, &code));
-  EXPECT_EQ(code, 0u);
+  EXPECT_TRUE(RequestCheckNow(L"E2eDove"));
 }
 
-std::string Shown(HWND log) {
-  std::string text;
-  for (const auto& line : LogLines(log)) text += Narrow(line) + "\n";
-  return text;
+std::wstring StoredPassword() {
+  return AnsiText(ScramblePassword(std::string(kDovecotPassword)));
 }
 
 }  // namespace
@@ -63,19 +45,8 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
   server->DeliverMessage(kUser, Message("Ann <ann@example.com>", "One"));
   server->DeliverMessage(kUser, Message("Bob <bob@example.org>", "Two"));
 
-  RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
-  SetNumber(kRoot, L"Schema", 250);
-  SetEmptySchedule(kRoot);
-  const std::wstring account = kRoot + L"\\Accounts\\Account0";
-  SetNumber(kRoot + L"\\Accounts", L"Count", 1);
-  SetNumber(kRoot + L"\\Accounts", L"NextID", 2);
-  SetNumber(account, L"MailSystemType", 2);
-  SetText(account, L"ID", L"1");
-  SetText(account, L"Name", L"Dovecot");
-  SetText(account, L"MailServer", Widen(server->host));
-  SetNumber(account, L"Port", static_cast<DWORD>(server->pop3Port));
-  SetText(account, L"Profile", Widen(kUser));
-  SetText(account, L"MailPassword", AnsiText(ScramblePassword(std::string(kDovecotPassword))));
+  ASSERT_TRUE(WriteInstanceWithAccount(
+      kRoot, {2, 0, L"Dovecot", server->host, server->pop3Port, kUser, StoredPassword()}));
 
   CRunningWatcher watcher(L"mailbox=E2eDove", L"Tidewatch - E2eDove", false);
   ASSERT_NE(watcher.Window(), nullptr);
@@ -85,7 +56,7 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
 
   CheckNow();
   ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 2.", kStartTimeout))
-      << Shown(log);
+      << LogText(log);
   std::vector<std::wstring> lines = LogLines(log);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(WithoutStamp(lines[1]), L"New mail count now 2.");
@@ -95,7 +66,7 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
   server->DeliverMessage(kUser, Message("Cy <cy@example.net>", "Three"));
   CheckNow();
   ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 3.", kStartTimeout))
-      << Shown(log);
+      << LogText(log);
 
   // One deleted on the server leaves the count.
   {
@@ -114,7 +85,7 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
   }
   CheckNow();
   EXPECT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 2.", kStartTimeout))
-      << Shown(log);
+      << LogText(log);
   EXPECT_EQ(watcher.Close(), 0u);
   RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
 }
@@ -128,40 +99,25 @@ TEST(CheckEndToEnd, RulesHideMailAndShowTheirMessageWindow) {
   server->DeliverMessage(user, Message("Offers <spam@example.net>", "Buy now"));
 
   const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eRules";
-  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
-  SetNumber(root, L"Schema", 250);
-  SetEmptySchedule(root);
-  const std::wstring account = root + L"\\Accounts\\Account0";
-  SetNumber(root + L"\\Accounts", L"Count", 1);
-  SetNumber(account, L"MailSystemType", 2);
-  SetText(account, L"ID", L"1");
-  SetText(account, L"Name", L"Dovecot");
-  SetText(account, L"MailServer", Widen(server->host));
-  SetNumber(account, L"Port", static_cast<DWORD>(server->pop3Port));
-  SetText(account, L"Profile", Widen(user));
-  SetText(account, L"MailPassword", AnsiText(ScramblePassword(std::string(kDovecotPassword))));
+  ASSERT_TRUE(WriteInstanceWithAccount(
+      root, {2, 0, L"Dovecot", server->host, server->pop3Port, user, StoredPassword()}));
   // Rule 0 hides the advertiser's mail; rule 1 shows a window for Ann's.
   const std::wstring rules = root + L"\\Notifications";
-  SetNumber(rules, L"Count", 2);
-  SetNumber(rules + L"\\0", L"AuthorCondition", 3);
-  SetText(rules + L"\\0", L"AuthorText", L"SPAM@");
-  SetNumber(rules + L"\\0", L"Hide", 1);
-  SetNumber(rules + L"\\0", L"Beep", 0);
-  SetNumber(rules + L"\\1", L"AuthorCondition", 1);
-  SetText(rules + L"\\1", L"AuthorText", L"ann@example.com");
-  SetNumber(rules + L"\\1", L"Beep", 0);
-  SetNumber(rules + L"\\1", L"Message", 1);
-  SetText(rules + L"\\1", L"MessageBoxText", L"New from %B: %S");
+  ASSERT_TRUE(SetNumber(rules, L"Count", 2) && SetNumber(rules + L"\\0", L"AuthorCondition", 3) &&
+              SetText(rules + L"\\0", L"AuthorText", L"SPAM@") && SetNumber(rules + L"\\0", L"Hide", 1) &&
+              SetNumber(rules + L"\\0", L"Beep", 0) && SetNumber(rules + L"\\1", L"AuthorCondition", 1) &&
+              SetText(rules + L"\\1", L"AuthorText", L"ann@example.com") &&
+              SetNumber(rules + L"\\1", L"Beep", 0) && SetNumber(rules + L"\\1", L"Message", 1) &&
+              SetText(rules + L"\\1", L"MessageBoxText", L"New from %B: %S"));
 
   CRunningWatcher watcher(L"mailbox=E2eRules", L"Tidewatch - E2eRules", false);
   ASSERT_NE(watcher.Window(), nullptr);
   watcher.Post(ID_VIEW_LOG);
   HWND log = FindLogWindow(watcher.Program().processId);
   ASSERT_NE(log, nullptr);
-  CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eRules checknow");
-  EXPECT_TRUE(second.WaitForExit(kExitTimeout));
+  EXPECT_TRUE(RequestCheckNow(L"E2eRules"));
   ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 1.", kStartTimeout))
-      << Shown(log);
+      << LogText(log);
   HWND window = WaitForWindow(
       [&] { return FindProcessDialog(watcher.Program().processId, L"Tide Watch Notification"); },
       kStartTimeout);
@@ -182,39 +138,25 @@ TEST(CheckEndToEnd, AnImapAccountIsCheckedByTheRunningProgram) {
   server->DeliverMessage(user, Message("Bob <bob@example.org>", "Two"));
 
   const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eImap";
-  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
-  SetNumber(root, L"Schema", 250);
-  SetEmptySchedule(root);
-  const std::wstring account = root + L"\\Accounts\\Account0";
-  SetNumber(root + L"\\Accounts", L"Count", 1);
-  SetNumber(account, L"MailSystemType", 3);
-  SetNumber(account, L"MailVendor", 10);
-  SetText(account, L"ID", L"1");
-  SetText(account, L"Name", L"Dovecot IMAP");
-  SetText(account, L"MailServer", Widen(server->host));
-  SetNumber(account, L"Port", static_cast<DWORD>(server->imapPort));
-  SetText(account, L"Profile", Widen(user));
-  SetText(account, L"MailPassword", AnsiText(ScramblePassword(std::string(kDovecotPassword))));
+  ASSERT_TRUE(WriteInstanceWithAccount(
+      root, {3, 10, L"Dovecot IMAP", server->host, server->imapPort, user, StoredPassword()}));
 
   CRunningWatcher watcher(L"mailbox=E2eImap", L"Tidewatch - E2eImap", false);
   ASSERT_NE(watcher.Window(), nullptr);
   watcher.Post(ID_VIEW_LOG);
   HWND log = FindLogWindow(watcher.Program().processId);
   ASSERT_NE(log, nullptr);
-  auto checkNow = [] {
-    CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eImap checknow");
-    EXPECT_TRUE(second.WaitForExit(kExitTimeout));
-  };
+  auto checkNow = [] { EXPECT_TRUE(RequestCheckNow(L"E2eImap")); };
   checkNow();
   ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 2.", kStartTimeout))
-      << Shown(log);
+      << LogText(log);
   EXPECT_EQ(WithoutStamp(LogLines(log)[2]), L"Checking for mail on Dovecot IMAP");
 
   // A third message arrives: new to the next check.
   server->DeliverMessage(user, Message("Cy <cy@example.net>", "Three"));
   checkNow();
   EXPECT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 3.", kStartTimeout))
-      << Shown(log);
+      << LogText(log);
   EXPECT_EQ(watcher.Close(), 0u);
   RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
 }

@@ -35,10 +35,17 @@ CMainWindow::CMainWindow(CWatcherProcess& process)
     : m_process(process),
       m_core(*this, process.accounts, process.icons, process.log, process.settings),
       m_engine({process.accounts, process.log, process.clock, process.dialer, *this, process.icons}),
-      m_notify(process.notifications, process.accounts, process.icons, process.messages, m_notifyHost) {}
+      m_notify(process.notifications, process.accounts, process.icons, process.messages, m_notifyHost),
+      m_taskbarCreated(RegisterWindowMessageW(L"TaskbarCreated")) {}
 
 LRESULT CMainWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   m_hwnd = hwnd;
+  // Sent to every top-level window when Explorer starts again: its notification area is new and
+  // holds none of the icons.
+  if (m_taskbarCreated != 0 && msg == m_taskbarCreated) {
+    AddAllIconsAgain();
+    return 0;
+  }
   switch (msg) {
     case WM_CREATE: m_core.OnCreate(); return 0;
     case WM_TRAY_CALLBACK:
@@ -197,6 +204,10 @@ CTrayState CMainWindow::TrayState() const {
 void CMainWindow::UpdateAllIcons() {
   CWin32TrayShell tray(m_hwnd);
   UpdateTrayIcons(m_process.icons, tray, TrayState());
+}
+void CMainWindow::AddAllIconsAgain() {
+  CWin32TrayShell tray(m_hwnd);
+  AddAllToTrayAgain(m_process.icons, tray, TrayState());
 }
 void CMainWindow::UpdateIcon(std::int32_t iconId) {
   CWin32TrayShell tray(m_hwnd);
@@ -408,10 +419,10 @@ bool CMainWindow::SetUpFirstAccount() {
 }
 
 void CMainWindow::NotifyAgain() {
-  m_notify.NotifyNewMessages(true, false);
+  m_notify.NotifyAgain();
 }
 void CMainWindow::RepeatTick() {
-  if (m_process.notifications.RepeatTick()) m_notify.NotifyNewMessages(false, true);
+  m_notify.RepeatTick();
 }
 void CMainWindow::StopRepeatTimer() {
   m_process.notifications.StopRepeatTimer(m_notifyHost);

@@ -93,6 +93,10 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   bool IsSuspendedAt(const std::tm& now) override;
   bool IsSuspensionOver(const std::tm& now) override;
 
+  // The task bar started again ("TaskbarCreated"): every icon is added to its new notification
+  // area.
+  void AddAllIconsAgain();
+
   // For the check engine: the checking image on every icon holding the account while it is
   // checked, and those icons brought up to date afterwards.
   void ShowCheckingForAccount(const std::string& accountId);
@@ -120,6 +124,7 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   CCheckEngine m_engine;
   CMainWindowNotifyHost m_notifyHost{*this};
   CNotificationEngine m_notify;
+  UINT m_taskbarCreated = 0;
   HWND m_hwnd = nullptr;
 };
 

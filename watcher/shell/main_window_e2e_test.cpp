@@ -5,6 +5,9 @@
 #include "resource.h"
 #include "watcher_driver.h"
 
+// After <windows.h>, which the driver brings in.
+#include <shellapi.h>
+
 namespace tw {
 
 using namespace tw::testing;
@@ -59,6 +62,27 @@ TEST(MainWindow, ViewerQueryAnswersZeroWhileTheEnvelopeWindowIsClosed) {
                                     SMTO_ABORTIFHUNG, 10000, &reply));
     EXPECT_EQ(reply, 0u) << word;
   }
+  EXPECT_EQ(watcher.Close(), 0u);
+}
+
+TEST(MainWindow, IconIsAddedAgainWhenTheTaskBarStartsAgain) {
+  SetEmptySchedule(L"Software\\Copperbeck\\Tidewatch 2.0\\E2eTaskbar");
+  CRunningWatcher watcher(L"mailbox=E2eTaskbar", L"Tidewatch - E2eTaskbar");
+  ASSERT_NE(watcher.Window(), nullptr);
+  NOTIFYICONDATAW icon{};
+  icon.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  icon.hWnd = watcher.Window();
+  icon.uID = 1;  // the default icon of a first start
+  // A change of nothing is refused for an icon the notification area does not hold.
+  ASSERT_TRUE(WaitForWindow([&] { return Shell_NotifyIconW(NIM_MODIFY, &icon) ? watcher.Window() : nullptr; },
+                            kStartTimeout));
+  // What a restarted Explorer's new task bar amounts to: the icon is gone, and every top-level
+  // window is told.
+  ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &icon));
+  DWORD_PTR ignored = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(watcher.Window(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0,
+                                  SMTO_ABORTIFHUNG, 10000, &ignored));
+  EXPECT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &icon));
   EXPECT_EQ(watcher.Close(), 0u);
 }
 

@@ -23,6 +23,33 @@ int PositionOf(HMENU menu, UINT id) {
   return -1;
 }
 
+// Whether the notification area holds the icon: a change of nothing is refused for an icon it
+// does not have.
+bool InTray(HWND owner, std::int32_t iconId) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  data.hWnd = owner;
+  data.uID = static_cast<UINT>(iconId);
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+// What a restarted task bar does to the icons it held: it forgets them.
+void ForgetInTray(HWND owner, std::int32_t iconId) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  data.hWnd = owner;
+  data.uID = static_cast<UINT>(iconId);
+  Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+CMainWindow* g_routed = nullptr;
+// A window whose messages reach the main window's handler through the message dispatch.
+LRESULT CALLBACK RoutedProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (g_routed && msg != WM_NCCREATE && msg != WM_CREATE && msg != WM_DESTROY && msg != WM_NCDESTROY)
+    return g_routed->Handle(hwnd, msg, wParam, lParam);
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 // The position of an item that opens a submenu, found by its text.
 int PositionOfText(HMENU menu, const std::string& text) {
   for (int i = 0; i < GetMenuItemCount(menu); ++i)
@@ -192,6 +219,48 @@ TEST_F(MainWindowTray, TrayPlacesFollowSuspensionErrorsAndChecks) {
   EXPECT_TRUE(one.notInTray);
   EXPECT_TRUE(three.notInTray);
   DestroyWindow(hwnd);
+}
+
+TEST_F(MainWindowTray, IconsComeBackAfterTheTaskBarStartsAgain) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = RoutedProc;
+  wc.hInstance = process.module;
+  wc.lpszClassName = L"TidewatchTrayTest";
+  RegisterClassW(&wc);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"tray owner", 0, 0, 0, 0, 0, nullptr, nullptr,
+                              process.module, nullptr);
+  ASSERT_NE(hwnd, nullptr);
+  g_routed = window.get();
+  window->Handle(hwnd, WM_NULL, 0, 0);
+  CMailIcon& one = *process.icons.At(0);
+  CMailIcon& three = *process.icons.At(1);
+  for (CMailIcon* icon : {&one, &three}) ASSERT_TRUE(LoadIconImages(*icon, process.module));
+  window->UpdateAllIcons();
+  ASSERT_TRUE(InTray(hwnd, one.id));
+  ASSERT_TRUE(InTray(hwnd, three.id));
+
+  // Explorer ends and starts again: the new task bar holds nothing and says so to every window.
+  ForgetInTray(hwnd, one.id);
+  ForgetInTray(hwnd, three.id);
+  ASSERT_FALSE(InTray(hwnd, one.id));
+  SendMessageW(hwnd, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_TRUE(InTray(hwnd, one.id));
+  EXPECT_TRUE(InTray(hwnd, three.id));
+  EXPECT_FALSE(one.notInTray);
+
+  // Lost without the message: the refused change of the next update marks it out, and the
+  // update after that adds it.
+  ForgetInTray(hwnd, three.id);
+  window->UpdateAllIcons();
+  EXPECT_TRUE(three.notInTray);
+  window->UpdateAllIcons();
+  EXPECT_FALSE(three.notInTray);
+  EXPECT_TRUE(InTray(hwnd, three.id));
+
+  window->RemoveAllIcons();
+  g_routed = nullptr;
+  DestroyWindow(hwnd);
+  UnregisterClassW(wc.lpszClassName, process.module);
 }
 
 }  // namespace tw

@@ -16,26 +16,9 @@ namespace {
 const std::wstring kRoot = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eTimed";
 const char kUser[] = "tw6";
 
-void SetNumber(const std::wstring& path, const wchar_t* name, DWORD value) {
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_DWORD, &value, sizeof value),
-            ERROR_SUCCESS);
-}
-
-void SetText(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_SZ, value.c_str(),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-}
-
 std::string Message(const std::string& subject) {
   return "From: Ann <ann@example.com>\r\nTo: tw6@example.com\r\nSubject: " + subject +
          "\r\nDate: Wed, 16 Dec 2026 08:00:00 +0000\r\n\r\nHello.\r\n";
-}
-
-std::string Shown(HWND log) {
-  std::string text;
-  for (const auto& line : LogLines(log)) text += Narrow(line) + "\n";
-  return text;
 }
 
 }  // namespace
@@ -47,18 +30,8 @@ TEST(ScheduleEndToEnd, ACheckOnceEntryChecksAtItsMinute) {
   server->DeliverMessage(kUser, Message("One"));
   server->DeliverMessage(kUser, Message("Two"));
 
-  RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
-  SetNumber(kRoot, L"Schema", 250);
-  const std::wstring account = kRoot + L"\\Accounts\\Account0";
-  SetNumber(kRoot + L"\\Accounts", L"Count", 1);
-  SetNumber(kRoot + L"\\Accounts", L"NextID", 2);
-  SetNumber(account, L"MailSystemType", 2);
-  SetText(account, L"ID", L"1");
-  SetText(account, L"Name", L"Dovecot");
-  SetText(account, L"MailServer", Widen(server->host));
-  SetNumber(account, L"Port", static_cast<DWORD>(server->pop3Port));
-  SetText(account, L"Profile", Widen(kUser));
-  SetText(account, L"MailPassword", AnsiText(ScramblePassword(std::string(kDovecotPassword))));
+  ASSERT_TRUE(WriteInstanceWithAccount(kRoot, {2, 0, L"Dovecot", server->host, server->pop3Port, kUser,
+                                               AnsiText(ScramblePassword(std::string(kDovecotPassword)))}));
 
   // The next minute, or the one after when this one is nearly over, so that the program is
   // surely running when it comes.
@@ -68,14 +41,13 @@ TEST(ScheduleEndToEnd, ACheckOnceEntryChecksAtItsMinute) {
   const int due = (now.wHour * 60 + now.wMinute + ahead) % 1440;
   const int hour = due / 60, minute = due % 60;
   const std::wstring entry = kRoot + L"\\Schedule\\1";
-  SetNumber(kRoot + L"\\Schedule", L"Count", 1);
-  SetNumber(entry, L"EventType", 0);
-  SetNumber(entry, L"Days", 127);
-  SetNumber(entry, L"TimeOnceH", static_cast<DWORD>(hour % 12 == 0 ? 12 : hour % 12));
-  SetNumber(entry, L"TimeOnceM", static_cast<DWORD>(minute));
-  SetNumber(entry, L"TimeOnceAM", hour < 12 ? 1 : 0);
-  SetNumber(entry, L"CheckAllMailSystems", 1);
-  SetNumber(entry, L"DialIfNeededAllMailSystems", 1);
+  ASSERT_TRUE(SetNumber(kRoot + L"\\Schedule", L"Count", 1) && SetNumber(entry, L"EventType", 0) &&
+              SetNumber(entry, L"Days", 127) &&
+              SetNumber(entry, L"TimeOnceH", static_cast<DWORD>(hour % 12 == 0 ? 12 : hour % 12)) &&
+              SetNumber(entry, L"TimeOnceM", static_cast<DWORD>(minute)) &&
+              SetNumber(entry, L"TimeOnceAM", hour < 12 ? 1 : 0) &&
+              SetNumber(entry, L"CheckAllMailSystems", 1) &&
+              SetNumber(entry, L"DialIfNeededAllMailSystems", 1));
 
   CRunningWatcher watcher(L"mailbox=E2eTimed", L"Tidewatch - E2eTimed", false);
   ASSERT_NE(watcher.Window(), nullptr);
@@ -87,13 +59,13 @@ TEST(ScheduleEndToEnd, ACheckOnceEntryChecksAtItsMinute) {
   EXPECT_EQ(WithoutStamp(LogLines(log).front()), L"Tidewatch 2.0.0 started.");
 
   ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 2.", 130000))
-      << Shown(log);
+      << LogText(log);
   std::vector<std::wstring> lines = LogLines(log);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(WithoutStamp(lines[2]), L"Checking for mail on Dovecot");
   wchar_t stamp[8];
   swprintf(stamp, 8, L"%02d:%02d]", hour, minute);
-  EXPECT_NE(lines[2].find(stamp), std::wstring::npos) << Shown(log);
+  EXPECT_NE(lines[2].find(stamp), std::wstring::npos) << LogText(log);
   EXPECT_EQ(watcher.Close(), 0u);
   RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
 }

@@ -15,17 +15,6 @@ namespace {
 
 const std::wstring kRoot = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eOlder";
 
-void SetNumber(const std::wstring& path, const wchar_t* name, DWORD value) {
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_DWORD, &value, sizeof value),
-            ERROR_SUCCESS);
-}
-
-void SetText(const std::wstring& path, const wchar_t* name, const std::wstring& value) {
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, path.c_str(), name, REG_SZ, value.c_str(),
-                            static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
-            ERROR_SUCCESS);
-}
-
 long Number(const std::wstring& path, const wchar_t* name) {
   DWORD value = 0, size = sizeof value;
   LONG rc = RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
@@ -69,25 +58,26 @@ void ExpectCurrentLayout() {
 
 TEST(SettingsMigration, OlderLayoutLoadsRenumbersAndSaves) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
-  SetNumber(kRoot, L"Schema", 180);
+  ASSERT_TRUE(SetNumber(kRoot, L"Schema", 180));
   const std::wstring accounts = kRoot + L"\\Accounts";
-  SetNumber(accounts, L"Count", 2);
-  SetNumber(accounts, L"NextID", 7);
-  SetNumber(accounts + L"\\Account0", L"MailSystemType", 2);
-  SetText(accounts + L"\\Account0", L"ID", L"3");
-  SetText(accounts + L"\\Account0", L"Name", L"Home");
-  SetNumber(accounts + L"\\Account0", L"DialOption", 4);
-  SetText(accounts + L"\\Account0", L"MailPassword", AnsiText(ScramblePassword(std::string("letmein"))));
-  SetNumber(accounts + L"\\Account1", L"MailSystemType", 2);
-  SetText(accounts + L"\\Account1", L"ID", L"");
-  SetText(accounts + L"\\Account1", L"Name", L"Büro");
-  SetNumber(accounts + L"\\Account1", L"DialOption", 3);
+  ASSERT_TRUE(SetNumber(accounts, L"Count", 2));
+  ASSERT_TRUE(SetNumber(accounts, L"NextID", 7));
+  ASSERT_TRUE(SetNumber(accounts + L"\\Account0", L"MailSystemType", 2));
+  ASSERT_TRUE(SetText(accounts + L"\\Account0", L"ID", L"3"));
+  ASSERT_TRUE(SetText(accounts + L"\\Account0", L"Name", L"Home"));
+  ASSERT_TRUE(SetNumber(accounts + L"\\Account0", L"DialOption", 4));
+  ASSERT_TRUE(
+      SetText(accounts + L"\\Account0", L"MailPassword", AnsiText(ScramblePassword(std::string("letmein")))));
+  ASSERT_TRUE(SetNumber(accounts + L"\\Account1", L"MailSystemType", 2));
+  ASSERT_TRUE(SetText(accounts + L"\\Account1", L"ID", L""));
+  ASSERT_TRUE(SetText(accounts + L"\\Account1", L"Name", L"Büro"));
+  ASSERT_TRUE(SetNumber(accounts + L"\\Account1", L"DialOption", 3));
   const std::wstring icon = kRoot + L"\\Icons\\0";
-  SetNumber(kRoot + L"\\Icons", L"Count", 1);
-  SetText(icon, L"Name", L"old");
-  SetNumber(icon, L"AllMailSystems", 1);
-  SetText(icon, L"DefaultAccount", L"Büro");
-  SetNumber(icon, L"IconColor", 0x0000FF);
+  ASSERT_TRUE(SetNumber(kRoot + L"\\Icons", L"Count", 1));
+  ASSERT_TRUE(SetText(icon, L"Name", L"old"));
+  ASSERT_TRUE(SetNumber(icon, L"AllMailSystems", 1));
+  ASSERT_TRUE(SetText(icon, L"DefaultAccount", L"Büro"));
+  ASSERT_TRUE(SetNumber(icon, L"IconColor", 0x0000FF));
 
   {
     CRunningWatcher watcher(L"mailbox=E2eOlder", L"Tidewatch - E2eOlder", false);
