@@ -33,8 +33,10 @@ void UpdateTrayIcon(CMailIcon& icon, CTrayShell& shell, const CTrayState& state)
     if (!icon.notInTray) shell.Delete(icon);
     icon.notInTray = true;
   } else if (icon.notInTray) {
-    // A refused add (no task bar yet) is tried again at the next update.
-    if (shell.Add(icon, image, tip)) icon.notInTray = false;
+    // A refused add (no task bar yet) is tried again at the next update. The shell also refuses
+    // to add an icon it still shows (a change that failed only for a moment): a change then
+    // finds it, and the icon counts as shown again.
+    if (shell.Add(icon, image, tip) || shell.Modify(icon, image, tip)) icon.notInTray = false;
   } else if (static_cast<int>(image) != icon.currentImage || overlayChanged) {
     // A refused change means the notification area no longer has the icon (a task bar that
     // ended): the next update adds it again.

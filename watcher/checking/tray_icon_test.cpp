@@ -197,10 +197,13 @@ TEST_F(TrayIconTest, TooltipIsCutTo63CharactersInTheTray) {
 }
 
 TEST_F(TrayIconTest, RefusedAddIsTriedAgain) {
+  // No task bar yet: the shell refuses every call.
   tray.acceptAdd = false;
+  tray.acceptModify = false;
   Update();
   EXPECT_TRUE(icon.notInTray);
   tray.acceptAdd = true;
+  tray.acceptModify = true;
   EXPECT_EQ(Update(), (Calls{"add 1 normal \"No new mail.\""}));
   EXPECT_FALSE(icon.notInTray);
 }
@@ -241,6 +244,28 @@ TEST_F(TrayIconTest, RefusedModifyAddsTheIconAtTheNextUpdate) {
     EXPECT_FALSE(icon.notInTray);
     EXPECT_EQ(Update(), (Calls{"tip 1 \"" + icon.tooltip + "\""}));
   }
+}
+
+TEST_F(TrayIconTest, AnIconStillShownAfterARefusedChangeIsFoundAgainByAChange) {
+  Update();
+  tray.acceptModify = false;
+  Update();
+  ASSERT_TRUE(icon.notInTray);
+  // The refusal was passing: the shell still shows the icon, so it refuses to add it again.
+  tray.acceptModify = true;
+  tray.acceptAdd = false;
+  icon.newCount = 2;
+  EXPECT_EQ(Update(),
+            (Calls{"add 1 new \"You have 2 new messages.\"", "modify 1 new \"You have 2 new messages.\""}));
+  EXPECT_FALSE(icon.notInTray);
+  EXPECT_EQ(Update(), (Calls{"tip 1 \"You have 2 new messages.\""}));
+  // With no notification area at all both are refused, and the next update tries again.
+  tray.acceptModify = false;
+  icon.newCount = 0;
+  Update();
+  EXPECT_TRUE(icon.notInTray);
+  EXPECT_EQ(Update(), (Calls{"add 1 normal \"No new mail.\"", "modify 1 normal \"No new mail.\""}));
+  EXPECT_TRUE(icon.notInTray);
 }
 
 TEST_F(TrayIconTest, ANewTaskBarGetsEveryIconButTheHiddenOnes) {
