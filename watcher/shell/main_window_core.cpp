@@ -18,6 +18,19 @@ constexpr unsigned kRightButtonDown = 0x0204;
 bool InRange(unsigned id, unsigned first, unsigned last) {
   return id >= first && id <= last;
 }
+
+// Sets a flag for a scope and puts back what it was, however the scope ends.
+class CFlagScope {
+ public:
+  explicit CFlagScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+  ~CFlagScope() { m_flag = m_was; }
+  CFlagScope(const CFlagScope&) = delete;
+  CFlagScope& operator=(const CFlagScope&) = delete;
+
+ private:
+  bool& m_flag;
+  bool m_was;
+};
 }  // namespace
 
 const CTrayMenuItemState* CTrayMenuState::Find(unsigned id) const {
@@ -75,13 +88,14 @@ bool CMainWindowCore::IsRefused(unsigned id) const {
     case ID_COMPOSE:
     case ID_NOTIFY_AGAIN: return suspended && !checkRunning;
     case ID_ENVELOPE: return suspended || checkRunning || m_host.IsEnvelopeWindowOpen();
-    case ID_CHECK_NOW: return suspended || checkRunning;
+    case ID_CHECK_NOW: return suspended || checkRunning || notifying;
     case ID_PROPERTIES:
     case ID_ABOUT: return dialogOpen;
     default: break;
   }
   // A check of one account must not start inside another check.
-  if (InRange(id, ID_CHECK_ACCOUNT_FIRST, ID_CHECK_ACCOUNT_LAST)) return suspended || checkRunning;
+  if (InRange(id, ID_CHECK_ACCOUNT_FIRST, ID_CHECK_ACCOUNT_LAST))
+    return suspended || checkRunning || notifying;
   if (InRange(id, ID_COMPOSE_ACCOUNT_FIRST, ID_COMPOSE_ACCOUNT_LAST)) return suspended;
   return false;
 }
@@ -147,7 +161,11 @@ bool CMainWindowCore::OnCommand(unsigned id, long lParam) {
       m_host.StartMainTimer();
       return true;
     }
-    case ID_NOTIFY_AGAIN: m_host.NotifyAgain(); return true;
+    case ID_NOTIFY_AGAIN: {
+      CFlagScope pass(notifying);
+      m_host.NotifyAgain();
+      return true;
+    }
     case ID_ABOUT:
       dialogOpen = true;
       m_host.StopMainTimer();
@@ -247,13 +265,14 @@ void CMainWindowCore::OnClickHoldTimer() {
 }
 
 void CMainWindowCore::OnRepeatTimer() {
+  CFlagScope pass(notifying);
   m_host.RepeatTick();
 }
 
 CTrayMenuState CMainWindowCore::BuildTrayMenu() const {
   CTrayMenuState menu;
   CMailIcon* icon = m_icons.FindById(lastClickedIcon);
-  bool busy = suspended || checkRunning;
+  bool busy = suspended || checkRunning || notifying;
   bool envelopeOpen = m_host.IsEnvelopeWindowOpen();
   bool lockExit = m_settings.disableExitAndSuspend != 0;
 
@@ -298,7 +317,7 @@ long CMainWindowCore::OnCopyData(unsigned dataWord) {
 void CMainWindowCore::OnMainTimer(const std::tm& now) {
   // The check on start-up runs with the timer going; a tick inside it (from a nested
   // message loop) must not start a second check.
-  if (now.tm_sec == 0 && !checkRunning) {
+  if (now.tm_sec == 0 && !checkRunning && !notifying) {
     if (!suspended) {
       std::vector<std::string> ids;
       if (m_host.IsCheckDue(now, ids)) {

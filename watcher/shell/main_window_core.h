@@ -139,6 +139,9 @@ class CMainWindowCore {
   bool suspended = false;
   bool suspendedBySchedule = false;
   bool checkRunning = false;
+  // A notification pass started here (Notify Again, a repeat tick) runs: its message boxes let
+  // timer ticks and commands in, and a check must not change the message list under it.
+  bool notifying = false;
   bool dialogOpen = false;
   std::int32_t lastClickedIcon = 1;
   bool firstCheckPending = true;

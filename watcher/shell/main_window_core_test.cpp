@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "activity_log.h"
 #include "fake_clock.h"
@@ -90,8 +91,16 @@ struct CRecordingHost : CMainWindowHost {
     E(mode == CheckMode::Normal ? "check" : "local check");
   }
   bool SetUpFirstAccount() override { return firstAccountOk; }
-  void NotifyAgain() override { E("notify again"); }
-  void RepeatTick() override { E("repeat tick"); }
+  void NotifyAgain() override {
+    E("notify again");
+    if (insidePass) insidePass();
+  }
+  void RepeatTick() override {
+    E("repeat tick");
+    if (insidePass) insidePass();
+  }
+  // What a nested message loop inside the notification pass delivers (a message box's).
+  std::function<void()> insidePass;
   void StopRepeatTimer() override { E("stop repeat"); }
   void MarkNewMessagesNotified() override { E("mark notified"); }
   int TotalNewCount() override { return newCount; }
@@ -587,6 +596,30 @@ TEST_F(MainWindowCore, ShutDownRunsOnce) {
   EXPECT_EQ(host.events, (std::vector<std::string>{"timer off", "close envelope", "quit help", "remove icons",
                                                    "save accounts", "quit"}));
   EXPECT_EQ(accounts.Count(), 0u);
+}
+
+TEST_F(MainWindowCore, NoCheckStartsInsideANotificationPass) {
+  // A check inside the pass would change the message list the pass is walking.
+  host.checkDue = true;
+  host.newCount = 1;
+  host.insidePass = [&] {
+    EXPECT_TRUE(core.notifying);
+    core.OnMainTimer(At(9, 0, 0));
+    core.OnCommand(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
+    core.OnCommand(ID_CHECK_ACCOUNT_FIRST, 0);
+    const CTrayMenuState menu = core.BuildTrayMenu();
+    ASSERT_NE(menu.Find(ID_CHECK_NOW), nullptr);
+    EXPECT_TRUE(menu.Find(ID_CHECK_NOW)->greyed);
+  };
+  core.OnCommand(ID_NOTIFY_AGAIN, 0);
+  core.OnRepeatTimer();
+  EXPECT_TRUE(host.checks.empty());
+  EXPECT_FALSE(core.notifying);
+  // Once the pass is over the same requests check.
+  host.insidePass = nullptr;
+  core.OnMainTimer(At(9, 1, 0));
+  core.OnCommand(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
+  EXPECT_EQ(host.checks.size(), 2u);
 }
 
 }  // namespace tw
