@@ -66,6 +66,9 @@ class CMessageSummary {
   static constexpr std::size_t kMaxSubjectChars = 80;
   static constexpr std::size_t kMaxStampChars = 20;
   static constexpr std::size_t kMaxAccountIdChars = 15;
+  // A fetched text keeps at most this much, whatever size the server claims: the program is
+  // 32-bit, and rules and the preview need the message's beginning, not all of a huge one.
+  static constexpr std::size_t kMaxTextBytes = std::size_t{64} << 20;
 
   CMessageSummary() = default;
   // A plain copy would also carry the text and the saved state; CopyFrom says what travels.

@@ -2,6 +2,7 @@
 // every session ends, in a result or in an exception with a clear text, within its deadline,
 // and no message is returned twice.
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <thread>
 
@@ -430,6 +431,31 @@ TEST_F(Pop3Hostile, RecipientsAreBoundedPerMessage) {
            3s, false, false);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(result.recipients, std::vector<std::size_t>{kMaxRecipients});
+}
+
+TEST_F(Pop3Hostile, MessageTextIsBoundedWhateverSizeTheServerClaims) {
+  // A listed size of a terabyte, and a message longer than any text the program keeps: the text
+  // is cut at the bound and the rest read away, so the next command meets its own reply.
+  std::deque<std::string> replies = {"+OK\r\n1 big\r\n.\r\n", "+OK message follows\r\n"};
+  const std::string line = std::string(78, 'x') + "\r\n";
+  std::string piece;
+  for (int i = 0; i < 1024 * 10; ++i) piece += line;  // 800 KB a receive
+  for (std::size_t sent = 0; sent < CMessageSummary::kMaxTextBytes + (std::size_t{4} << 20);
+       sent += piece.size())
+    replies.push_back(piece);
+  replies.insert(replies.end(), {".\r\n", "+OK deleted\r\n"});
+  CPop3Client client(log);
+  client.SetDeadline(std::chrono::steady_clock::now() + 60s);
+  client.Login(std::make_unique<CSocketConnection>(
+                   std::make_unique<CStallingStream>(Session(false, std::move(replies)), true, nullptr)),
+               "me", "pw");
+  CMessageSummary summary;
+  summary.identity = "big";
+  summary.size = std::int64_t{1} << 40;
+  ASSERT_TRUE(client.GetMessageText(summary, false));
+  ASSERT_TRUE(summary.text.Text().has_value());
+  EXPECT_EQ(summary.text.Text()->size(), CMessageSummary::kMaxTextBytes + 5);
+  EXPECT_TRUE(client.DeleteMessage("big"));
 }
 
 }  // namespace tw

@@ -1,5 +1,6 @@
 #include "socket_connection.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "mail_exceptions.h"
@@ -117,11 +118,28 @@ bool CSocketConnection::BodyByte(char c, std::string* text) {
   return true;
 }
 
+std::size_t CSocketConnection::RestOfLine(std::size_t most) {
+  const char* begin = m_buffer.data() + m_begin;
+  std::size_t n = std::min(m_end - m_begin, most);
+  if (const void* lf = std::memchr(begin, '\n', n)) {
+    n = static_cast<std::size_t>(static_cast<const char*>(lf) - begin) + 1;
+    m_body = BodyState::LineStart;
+  }
+  return n;
+}
+
 bool CSocketConnection::ReadUntilTerminator(std::string& text, std::size_t limit) {
   text.clear();
   m_body = BodyState::LineStart;
   while (text.size() < limit) {
     Fill();
+    if (m_body == BodyState::Mid) {
+      // Inside a line every byte stays as it is: taken in one piece up to the line's end.
+      const std::size_t n = RestOfLine(limit - text.size());
+      text.append(m_buffer.data() + m_begin, n);
+      m_begin += n;
+      continue;
+    }
     if (!BodyByte(m_buffer[m_begin++], &text)) return true;
   }
   return false;
@@ -130,6 +148,10 @@ bool CSocketConnection::ReadUntilTerminator(std::string& text, std::size_t limit
 void CSocketConnection::DiscardUntilTerminator() {
   for (;;) {
     Fill();
+    if (m_body == BodyState::Mid) {
+      m_begin += RestOfLine(m_end - m_begin);
+      continue;
+    }
     if (!BodyByte(m_buffer[m_begin++], nullptr)) return;
   }
 }

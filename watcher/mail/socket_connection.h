@@ -61,6 +61,9 @@ class CSocketConnection {
   // One byte of a multi-line body through the terminator and dot-stuffing rules: false when
   // it completed the terminator; otherwise the bytes it stands for are appended to text.
   bool BodyByte(char c, std::string* text);
+  // Inside a line of a multi-line body: how many buffered bytes, at most most, reach to the
+  // line's end (included, which starts the next line).
+  std::size_t RestOfLine(std::size_t most);
 
   std::unique_ptr<CByteStream> m_stream;
   std::vector<char> m_buffer;
