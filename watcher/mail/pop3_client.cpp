@@ -163,27 +163,13 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
   };
   const auto verb = [](const std::string& command) { return command.substr(0, command.find(' ')); };
 
-  if (m_pipelining) {
-    // Every command of the flight goes to the server's authorization step, which may be a
-    // process of its own (Courier): nothing of the session proper goes with them.
-    send(commands);
-    std::string refusal;
-    for (const auto& command : commands) {
-      try {
-        const bool taken = ReadStatus(verb(command));
-        if (!taken && command != "UTF8" && refusal.empty()) refusal = Line();
-      } catch (const CSocketException&) {
-        // A server may hang up after refusing the login: the login is what failed.
-        if (refusal.empty()) throw;
-        break;
-      }
-    }
-    if (!refusal.empty()) ThrowLoginRefused(refusal);
-  } else {
-    for (const auto& command : commands) {
-      send({command});
-      if (!ReadStatus(verb(command)) && command != "UTF8") ThrowLoginRefused(Line());
-    }
+  // One at a time even when the server takes pipelined commands: answered in one flight, the
+  // second answer is a small write that the server's Nagle algorithm holds until our delayed
+  // acknowledgement of the first (40 ms on Linux, up to 200 ms on Windows), longer than the
+  // round trip saved. Nothing of the session proper goes before PASS is answered.
+  for (const auto& command : commands) {
+    send({command});
+    if (!ReadStatus(verb(command)) && command != "UTF8") ThrowLoginRefused(Line());
   }
   // The next session may skip CAPA only when nothing else it told matters to a session.
   serverPipelines = m_pipelining && !m_utf8 && loginDelaySeconds == 0;

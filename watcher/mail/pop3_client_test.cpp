@@ -39,7 +39,8 @@ class Pop3Transcript : public ::testing::Test {
 };
 
 TEST_F(Pop3Transcript, LoginLogsAMaskedPassword) {
-  // Without PIPELINING the client waits for each reply; with it USER and PASS go in one flight.
+  // With PIPELINING too the client waits for each reply of the login: answered in one flight,
+  // the second answer would wait for the first's delayed acknowledgement.
   struct Case {
     const char* capa;
     std::vector<std::string> log;
@@ -47,7 +48,7 @@ TEST_F(Pop3Transcript, LoginLogsAMaskedPassword) {
       {"-ERR unknown command\r\n",
        {"+OK POP3 ready", "CAPA", "-ERR unknown command", "USER jane", "+OK", "PASS ****", "+OK Logged in."}},
       {kPipelining,
-       {"+OK POP3 ready", "CAPA", "+OK", "TOP", "UIDL", "PIPELINING", ".", "USER jane", "PASS ****", "+OK",
+       {"+OK POP3 ready", "CAPA", "+OK", "TOP", "UIDL", "PIPELINING", ".", "USER jane", "+OK", "PASS ****",
         "+OK Logged in."}},
   };
   for (const auto& c : cases) {
@@ -80,17 +81,15 @@ TEST_F(Pop3Transcript, RefusedLogin) {
       {{"+OK\r\n", "-ERR\r\n", "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
        "CAPA\r\nUSER me\r\nPASS bad\r\n",
        "POP3 Login Error"},
-      // Pipelined: a refused user, a refused password, and a server that hangs up after
-      // refusing the user all fail as a login.
+      // With PIPELINING: a refused user (PASS is then not sent), a refused password, and a
+      // server that hangs up after refusing the user all fail as a login.
       {{"+OK\r\n", kPipelining, "-ERR no such user\r\n", "-ERR\r\n"},
-       "CAPA\r\nUSER me\r\nPASS bad\r\n",
+       "CAPA\r\nUSER me\r\n",
        "POP3 Login Error"},
       {{"+OK\r\n", kPipelining, "+OK\r\n", "-ERR [AUTH] Authentication failed.\r\n"},
        "CAPA\r\nUSER me\r\nPASS bad\r\n",
        "POP3 Login Error"},
-      {{"+OK\r\n", kPipelining, "-ERR no such user\r\n"},
-       "CAPA\r\nUSER me\r\nPASS bad\r\n",
-       "POP3 Login Error"},
+      {{"+OK\r\n", kPipelining, "-ERR no such user\r\n"}, "CAPA\r\nUSER me\r\n", "POP3 Login Error"},
       {{"+OK\r\n", "-ERR\r\n", "+OK\r\n", "-ERR [IN-USE] Mailbox is locked by another POP3 session\r\n"},
        "CAPA\r\nUSER me\r\nPASS bad\r\n",
        "POP3 Login Error: -ERR [IN-USE] Mailbox is locked by another POP3 session"},
@@ -109,7 +108,7 @@ TEST_F(Pop3Transcript, RefusedLogin) {
       EXPECT_EQ(e.Kind(), 1);
       EXPECT_EQ(e.Message(), c.message);
     }
-    EXPECT_EQ(out.substr(0, c.sent.size()), c.sent);
+    EXPECT_EQ(out, c.sent);
   }
 }
 
@@ -135,7 +134,7 @@ TEST_F(Pop3Transcript, NothingIsSentAcrossTheLogin) {
 
 TEST_F(Pop3Transcript, Utf8GoesBeforeUserAndLoginDelayIsReported) {
   // Told UTF8, the server sends 8-bit headers as they are instead of a notice; a refusal
-  // changes nothing. With PIPELINING, UTF8, USER and PASS share a flight.
+  // changes nothing.
   struct Case {
     const char* capa;
     const char* sent;

@@ -146,16 +146,16 @@ TEST_F(Pop3Dovecot, TroubleshootingLogMasksThePassword) {
   pop->Login(server.host, server.pop3Port, "tw4", testing::kDovecotPassword, 30);
   std::vector<std::string> lines;
   for (auto it = log.Entries().rbegin(); it != log.Entries().rend(); ++it) lines.push_back(it->text);
-  // Greeting, CAPA and its listing (Dovecot announces PIPELINING), then USER and PASS in one
-  // flight and their two replies.
+  // Greeting, CAPA and its listing (Dovecot announces PIPELINING), then USER and PASS, each
+  // with its reply.
   ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[0].substr(0, 3), "+OK");
   EXPECT_EQ(lines[1], "CAPA");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "PIPELINING"), lines.end());
   const std::size_t user = lines.size() - 4;
   EXPECT_EQ(lines[user], "USER tw4");
-  EXPECT_EQ(lines[user + 1], "PASS ****");
-  EXPECT_EQ(lines[user + 2].substr(0, 3), "+OK");
+  EXPECT_EQ(lines[user + 1].substr(0, 3), "+OK");
+  EXPECT_EQ(lines[user + 2], "PASS ****");
   EXPECT_EQ(lines[user + 3].substr(0, 3), "+OK");
   for (const auto& l : lines) EXPECT_EQ(l.find(testing::kDovecotPassword), std::string::npos);
 }
