@@ -23,41 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Scripted chunks, one per receive, then silence that a receive waits out for its time-out
-// as a socket does (or a close). A chunk kReset fails its receive as a reset connection does.
-class CStallingStream : public CByteStream {
- public:
-  static constexpr const char* kReset = "\x01<reset>";
-  CStallingStream(std::deque<std::string> chunks, bool closeAtEnd, std::string* sent)
-      : m_chunks(std::move(chunks)), m_close(closeAtEnd), m_sent(sent) {}
-  std::size_t Receive(char* buffer, std::size_t size) override {
-    if (m_chunks.empty()) {
-      if (m_close) return 0;
-      // A test without a deadline would wait here for ever, as the client would.
-      std::this_thread::sleep_for(std::chrono::milliseconds(m_timeoutMs ? m_timeoutMs : 60000));
-      throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
-    }
-    std::string& chunk = m_chunks.front();
-    if (chunk == kReset) throw CSocketException(CSocketException::kRead, "Socket Read Error 10054.");
-    const std::size_t n = std::min(size, chunk.size());
-    chunk.copy(buffer, n);
-    chunk.erase(0, n);
-    if (chunk.empty()) m_chunks.pop_front();
-    return n;
-  }
-  std::size_t Send(const char* data, std::size_t length) override {
-    if (m_sent) m_sent->append(data, length);
-    return length;
-  }
-  void SetReceiveTimeout(std::uint32_t ms) override { m_timeoutMs = ms; }
-
- private:
-  std::deque<std::string> m_chunks;
-  bool m_close;
-  std::string* m_sent;
-  std::uint32_t m_timeoutMs = 0;
-};
-
 const std::string kGreeting = "+OK ready\r\n";
 const std::string kCapaPipelining = "+OK\r\nUIDL\r\nTOP\r\nPIPELINING\r\n.\r\n";
 const std::string kCapaRefused = "-ERR unknown command\r\n";
@@ -157,13 +122,13 @@ TEST_F(Pop3Hostile, EverySessionEndsWithItsText) {
   };
   auto scripted = [](bool pipelining, std::deque<std::string> rest, bool closeAtEnd = false) {
     return [=]() -> std::unique_ptr<CByteStream> {
-      return std::make_unique<CStallingStream>(Session(pipelining, rest), closeAtEnd, nullptr);
+      return std::make_unique<CScriptedStream>(Session(pipelining, rest), nullptr, closeAtEnd);
     };
   };
   const std::string listings = "+OK\r\n1 a\r\n2 b\r\n.\r\n+OK\r\n1 10\r\n2 20\r\n.\r\n";
   const Case cases[] = {
       {"silence after the greeting",
-       [] { return std::make_unique<CStallingStream>(std::deque<std::string>{kGreeting}, false, nullptr); },
+       [] { return std::make_unique<CScriptedStream>(std::deque<std::string>{kGreeting}, nullptr, false); },
        1s,
        true,
        kDeadlineText,
@@ -283,7 +248,7 @@ TEST_F(Pop3Hostile, EverySessionEndsWithItsText) {
        {"a"}},
       {"a reset in mid-reply",
        scripted(false, {"+OK 2 30\r\n", "+OK 1 a\r\n", "+OK 1 10\r\n", Header("one"), "+OK 2 b\r\n",
-                        "+OK 2 20\r\n", "+OK\r\nSubject: tw", CStallingStream::kReset}),
+                        "+OK 2 20\r\n", "+OK\r\nSubject: tw", CScriptedStream::kReset}),
        3s,
        false,
        "Socket Read Error 10054.",
@@ -297,8 +262,8 @@ TEST_F(Pop3Hostile, EverySessionEndsWithItsText) {
       // Bare CR ends no line: the server's replies never end, and the deadline ends the session.
       {"bare CR line ends",
        [] {
-         return std::make_unique<CStallingStream>(std::deque<std::string>{"+OK ready\r+OK\rPIPELINING\r.\r"},
-                                                  false, nullptr);
+         return std::make_unique<CScriptedStream>(std::deque<std::string>{"+OK ready\r+OK\rPIPELINING\r.\r"},
+                                                  nullptr, false);
        },
        1s,
        true,
@@ -306,11 +271,11 @@ TEST_F(Pop3Hostile, EverySessionEndsWithItsText) {
        {}},
       {"bare LF line ends",
        [] {
-         return std::make_unique<CStallingStream>(
+         return std::make_unique<CScriptedStream>(
              std::deque<std::string>{
                  "+OK ready\n+OK\nPIPELINING\n.\n+OK\n+OK\n+OK 2 30\n+OK\n1 a\n2 b\n.\n+OK\n1 "
                  "10\n2 20\n.\n+OK\nSubject: one\n\n.\n+OK\nSubject: two\n\n.\n"},
-             true, nullptr);
+             nullptr, true);
        },
        3s,
        true,
@@ -353,7 +318,7 @@ TEST_F(Pop3Hostile, LineOf513BytesEndingInADotInAPipelinedWalk) {
     rest.push_back("+OK\r\n" + dotted + "\r\nSubject: subject " + std::to_string(n) + "\r\n" + dotted +
                    "\r\n\r\n.\r\n");
   const CWalkResult result =
-      Walk(log, std::make_unique<CStallingStream>(Session(true, rest), true, nullptr), 3s, true, false);
+      Walk(log, std::make_unique<CScriptedStream>(Session(true, rest), nullptr, true), 3s, true, false);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(result.identities, (std::vector<std::string>{"id1", "id2", "id3", "id4", "id5"}));
   EXPECT_EQ(result.subjects,
@@ -424,10 +389,10 @@ TEST_F(Pop3Hostile, RecipientsAreBoundedPerMessage) {
   // Through a walk: To and Cc together stay within the bound.
   const CWalkResult result =
       Walk(log,
-           std::make_unique<CStallingStream>(
+           std::make_unique<CScriptedStream>(
                Session(false, {"+OK 1 10\r\n", "+OK 1 a\r\n", "+OK 1 10\r\n",
                                "+OK\r\nTo: " + many + "\r\nCc: " + many + "\r\n.\r\n"}),
-               true, nullptr),
+               nullptr, true),
            3s, false, false);
   EXPECT_EQ(result.error, "");
   EXPECT_EQ(result.recipients, std::vector<std::size_t>{kMaxRecipients});
@@ -447,7 +412,7 @@ TEST_F(Pop3Hostile, MessageTextIsBoundedWhateverSizeTheServerClaims) {
   CPop3Client client(log);
   client.SetDeadline(std::chrono::steady_clock::now() + 60s);
   client.Login(std::make_unique<CSocketConnection>(
-                   std::make_unique<CStallingStream>(Session(false, std::move(replies)), true, nullptr)),
+                   std::make_unique<CScriptedStream>(Session(false, std::move(replies)), nullptr, true)),
                "me", "pw");
   CMessageSummary summary;
   summary.identity = "big";

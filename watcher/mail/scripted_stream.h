@@ -1,5 +1,6 @@
-// A byte stream for tests: the server's side is a script of chunks, each delivered by one
-// receive; what the client sends is recorded. After the script the peer has closed.
+// Byte streams for tests: the server's side is a script of chunks, each delivered by one
+// receive (or as much of it as the receive takes), or made on demand; what the client sends is
+// recorded.
 #pragma once
 
 #include <algorithm>
@@ -19,26 +20,41 @@ namespace tw {
 
 class CScriptedStream : public CByteStream {
  public:
-  CScriptedStream(std::deque<std::string> chunks, std::string* sent)
-      : m_chunks(std::move(chunks)), m_sent(sent) {}
+  // After the script the peer closes, or (closeAtEnd false) falls silent: a receive then waits
+  // out its time-out as a socket's does and fails.
+  CScriptedStream(std::deque<std::string> chunks, std::string* sent, bool closeAtEnd = true)
+      : m_chunks(std::move(chunks)), m_sent(sent), m_closeAtEnd(closeAtEnd) {}
   std::size_t Receive(char* buffer, std::size_t size) override {
     ++receives;
     sentAtReceive.push_back(m_sent ? m_sent->size() : 0);
-    if (m_chunks.empty()) return 0;
-    std::string& chunk = m_chunks.front();
+    if (m_chunks.empty()) {
+      if (m_closeAtEnd) return 0;
+      // Without a time-out a receive would wait for ever; a test is not kept that long.
+      std::this_thread::sleep_for(std::chrono::milliseconds(m_timeoutMs ? m_timeoutMs : 60000));
+      throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
+    }
+    const std::string& chunk = m_chunks.front();
     if (chunk == kFail) throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
-    std::size_t n = chunk.size() < size ? chunk.size() : size;
-    chunk.copy(buffer, n);
-    chunk.erase(0, n);
-    if (chunk.empty()) m_chunks.pop_front();
+    if (chunk == kReset) throw CSocketException(CSocketException::kRead, "Socket Read Error 10054.");
+    // Taken from an offset rather than erased, so a chunk of many megabytes costs its length.
+    const std::size_t n = std::min(size, chunk.size() - m_offset);
+    chunk.copy(buffer, n, m_offset);
+    m_offset += n;
+    if (m_offset == chunk.size()) {
+      m_chunks.pop_front();
+      m_offset = 0;
+    }
     return n;
   }
   std::size_t Send(const char* data, std::size_t length) override {
     if (m_sent) m_sent->append(data, length);
     return length;
   }
+  void SetReceiveTimeout(std::uint32_t ms) override { m_timeoutMs = ms; }
   // A chunk that makes its receive fail, as a time-out does.
   static constexpr const char* kFail = "\x01<fail>";
+  // A chunk that makes its receive fail as a connection reset by the peer does.
+  static constexpr const char* kReset = "\x01<reset>";
   int receives = 0;
   // How much the client had sent when each receive was made: a test can tell what went out
   // before a reply arrived (a server that drops input sent across its login, say).
@@ -46,7 +62,10 @@ class CScriptedStream : public CByteStream {
 
  private:
   std::deque<std::string> m_chunks;
+  std::size_t m_offset = 0;
   std::string* m_sent;
+  bool m_closeAtEnd;
+  std::uint32_t m_timeoutMs = 0;
 };
 
 // A server side made on demand, for replies too long or too slow to script: next appends the
