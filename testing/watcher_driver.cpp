@@ -112,6 +112,11 @@ void CRunningWatcher::Post(unsigned command, LPARAM lParam) const {
   PostMessageW(m_window, WM_COMMAND, command, lParam);
 }
 
+HWND CRunningWatcher::OpenLogWindow() const {
+  Post(ID_VIEW_LOG);
+  return FindLogWindow(m_program.processId);
+}
+
 DWORD CRunningWatcher::Close() {
   DWORD code = 12345;
   PostMessageW(m_window, WM_CLOSE, 0, 0);

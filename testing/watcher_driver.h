@@ -69,6 +69,8 @@ class CRunningWatcher {
   const CStartedProgram& Program() const { return m_program; }
   // Posts a command as the tray menu does (lParam 0) or as another program does.
   void Post(unsigned command, LPARAM lParam = 0) const;
+  // Opens the activity log window as "View &Log" does and returns it once it shows.
+  HWND OpenLogWindow() const;
   // Closes the copy as the instance closer does and returns its exit code (12345 when it
   // did not end in time).
   DWORD Close();

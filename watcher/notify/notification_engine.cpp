@@ -6,6 +6,7 @@
 #include "mail_icon.h"
 #include "message_list.h"
 #include "notify_host.h"
+#include "scoped_flag.h"
 #include "text.h"
 
 namespace tw {
@@ -303,11 +304,7 @@ void CNotificationEngine::NotifyNewMessages(bool force, bool repeat) {
   const CDefaultNotification* defaults = m_notifications.Default();
   if (!defaults || m_notifying) return;
   // Released however the pass ends, a throwing host call included.
-  struct CPassFlag {
-    bool& flag;
-    explicit CPassFlag(bool& f) : flag(f) { flag = true; }
-    ~CPassFlag() { flag = false; }
-  } pass(m_notifying);
+  CScopedFlag pass(m_notifying);
   m_icons.ResetCounts();
   m_host.ResetMessageWindowPosition();
 

@@ -50,8 +50,7 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
 
   CRunningWatcher watcher(L"mailbox=E2eDove", L"Tidewatch - E2eDove", false);
   ASSERT_NE(watcher.Window(), nullptr);
-  watcher.Post(ID_VIEW_LOG);
-  HWND log = FindLogWindow(watcher.Program().processId);
+  HWND log = watcher.OpenLogWindow();
   ASSERT_NE(log, nullptr);
 
   CheckNow();
@@ -112,8 +111,7 @@ TEST(CheckEndToEnd, RulesHideMailAndShowTheirMessageWindow) {
 
   CRunningWatcher watcher(L"mailbox=E2eRules", L"Tidewatch - E2eRules", false);
   ASSERT_NE(watcher.Window(), nullptr);
-  watcher.Post(ID_VIEW_LOG);
-  HWND log = FindLogWindow(watcher.Program().processId);
+  HWND log = watcher.OpenLogWindow();
   ASSERT_NE(log, nullptr);
   EXPECT_TRUE(RequestCheckNow(L"E2eRules"));
   ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 1.", kStartTimeout))
@@ -143,8 +141,7 @@ TEST(CheckEndToEnd, AnImapAccountIsCheckedByTheRunningProgram) {
 
   CRunningWatcher watcher(L"mailbox=E2eImap", L"Tidewatch - E2eImap", false);
   ASSERT_NE(watcher.Window(), nullptr);
-  watcher.Post(ID_VIEW_LOG);
-  HWND log = FindLogWindow(watcher.Program().processId);
+  HWND log = watcher.OpenLogWindow();
   ASSERT_NE(log, nullptr);
   auto checkNow = [] { EXPECT_TRUE(RequestCheckNow(L"E2eImap")); };
   checkNow();

@@ -5,6 +5,7 @@
 #include "mail_account.h"
 #include "mail_icon.h"
 #include "resource.h"
+#include "scoped_flag.h"
 
 namespace tw {
 
@@ -18,19 +19,6 @@ constexpr unsigned kRightButtonDown = 0x0204;
 bool InRange(unsigned id, unsigned first, unsigned last) {
   return id >= first && id <= last;
 }
-
-// Sets a flag for a scope and puts back what it was, however the scope ends.
-class CFlagScope {
- public:
-  explicit CFlagScope(bool& flag) : m_flag(flag), m_was(flag) { m_flag = true; }
-  ~CFlagScope() { m_flag = m_was; }
-  CFlagScope(const CFlagScope&) = delete;
-  CFlagScope& operator=(const CFlagScope&) = delete;
-
- private:
-  bool& m_flag;
-  bool m_was;
-};
 }  // namespace
 
 const CTrayMenuItemState* CTrayMenuState::Find(unsigned id) const {
@@ -162,7 +150,7 @@ bool CMainWindowCore::OnCommand(unsigned id, long lParam) {
       return true;
     }
     case ID_NOTIFY_AGAIN: {
-      CFlagScope pass(notifying);
+      CScopedFlag pass(notifying);
       m_host.NotifyAgain();
       return true;
     }
@@ -265,7 +253,7 @@ void CMainWindowCore::OnClickHoldTimer() {
 }
 
 void CMainWindowCore::OnRepeatTimer() {
-  CFlagScope pass(notifying);
+  CScopedFlag pass(notifying);
   m_host.RepeatTick();
 }
 

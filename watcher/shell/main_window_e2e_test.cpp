@@ -35,8 +35,7 @@ TEST(MainWindow, SuspendTwiceLogsBothWays) {
   ASSERT_NE(watcher.Window(), nullptr);
   watcher.Post(ID_SUSPEND);
   watcher.Post(ID_SUSPEND);
-  watcher.Post(ID_VIEW_LOG);
-  HWND log = FindLogWindow(watcher.Program().processId);
+  HWND log = watcher.OpenLogWindow();
   ASSERT_NE(log, nullptr);
   std::vector<std::wstring> lines = LogLines(log);
   ASSERT_GE(lines.size(), 3u);

@@ -51,8 +51,7 @@ TEST(ScheduleEndToEnd, ACheckOnceEntryChecksAtItsMinute) {
 
   CRunningWatcher watcher(L"mailbox=E2eTimed", L"Tidewatch - E2eTimed", false);
   ASSERT_NE(watcher.Window(), nullptr);
-  watcher.Post(ID_VIEW_LOG);
-  HWND log = FindLogWindow(watcher.Program().processId);
+  HWND log = watcher.OpenLogWindow();
   ASSERT_NE(log, nullptr);
   // Nothing is checked at start: the account does not ask for it.
   ASSERT_FALSE(LogLines(log).empty());

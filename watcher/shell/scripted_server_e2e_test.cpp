@@ -98,8 +98,7 @@ TEST(ScriptedServerEndToEnd, PipeliningServerWithALongHeaderLineEndingInADot) {
 
   CRunningWatcher watcher(L"mailbox=E2eLongLine", L"Tidewatch - E2eLongLine", false);
   ASSERT_NE(watcher.Window(), nullptr);
-  watcher.Post(ID_VIEW_LOG);
-  HWND log = FindLogWindow(watcher.Program().processId);
+  HWND log = watcher.OpenLogWindow();
   ASSERT_NE(log, nullptr);
   EXPECT_TRUE(RequestCheckNow(L"E2eLongLine"));
   ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 5.", kStartTimeout))
@@ -141,8 +140,7 @@ TEST(ScriptedServerEndToEnd, RefusedStatIsAnErrorAndTheCheckDoesNotComplete) {
     ASSERT_NO_FATAL_FAILURE(WriteInstance(root, server.Port()));
     CRunningWatcher watcher(L"mailbox=E2eNoStat", L"Tidewatch - E2eNoStat", false);
     ASSERT_NE(watcher.Window(), nullptr);
-    watcher.Post(ID_VIEW_LOG);
-    HWND log = FindLogWindow(watcher.Program().processId);
+    HWND log = watcher.OpenLogWindow();
     ASSERT_NE(log, nullptr);
     EXPECT_TRUE(RequestCheckNow(L"E2eNoStat"));
     // The check has ended one way or the other once the server's session is over.
