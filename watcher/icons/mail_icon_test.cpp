@@ -7,7 +7,7 @@
 
 #include "mail_account.h"
 #include "password_scrambler.h"
-#include "resource.h"
+#include "command_ids.h"
 #include "settings_store_memory.h"
 
 namespace tw {

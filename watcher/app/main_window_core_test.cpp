@@ -10,7 +10,7 @@
 #include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
-#include "resource.h"
+#include "command_ids.h"
 #include "schedule.h"
 
 namespace tw {

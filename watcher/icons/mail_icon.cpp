@@ -6,7 +6,7 @@
 
 #include "activity_log.h"
 #include "mail_account.h"
-#include "resource.h"
+#include "command_ids.h"
 #include "settings_store.h"
 #include "text.h"
 

@@ -4,7 +4,8 @@
 #include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
-#include "resource.h"
+#include "command_ids.h"
+#include "help_topics.h"
 #include "scoped_flag.h"
 
 namespace tw {

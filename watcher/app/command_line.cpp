@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "resource.h"
+#include "command_ids.h"
 #include "text.h"
 
 namespace tw {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "resource.h"
+#include "icon_ids.h"
 
 namespace tw {
 
