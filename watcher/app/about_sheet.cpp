@@ -6,6 +6,7 @@
 #include <string>
 
 #include "about_text.h"
+#include "dialog_base_win32.h"
 #include "help_win32.h"
 #include "resource.h"
 #include "utf.h"
@@ -16,31 +17,10 @@ namespace tw {
 
 namespace {
 
-// The page's fonts live as long as its controls use them, so the page owns them.
-struct CAboutPageFonts {
-  CUniqueGdiObject largeFont;
-  CUniqueGdiObject smallFont;
-};
-
 CUniqueGdiObject CreateSansSerifFont(int height) {
   return CUniqueGdiObject(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                       VARIABLE_PITCH | FF_SWISS, L""));
-}
-
-std::string ItemText(HWND page, int id) {
-  HWND item = GetDlgItem(page, id);
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(item)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(item, &text[0], static_cast<int>(text.size()))));
-  return Narrow(text);
-}
-
-void SetItemText(HWND page, int id, const std::string& text) {
-  SetDlgItemTextW(page, id, Widen(text).c_str());
-}
-
-void SetItemFont(HWND page, int id, const CUniqueGdiObject& font) {
-  SendDlgItemMessageW(page, id, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
 }
 
 // GetVersionExW reports at most the version the program's manifest declares support for;
@@ -64,71 +44,50 @@ std::string RunningWindowsText() {
                             info.dwMinorVersion, info.dwBuildNumber);
 }
 
-void FillAboutPage(HWND page) {
-  auto fonts = std::make_unique<CAboutPageFonts>();
-  fonts->largeFont = CreateSansSerifFont(16);
-  fonts->smallFont = CreateSansSerifFont(11);
+// The page is handed to the sheet, which deletes it with its page: the fonts then outlive the
+// controls that use them.
+class CAboutPage : public CPropertyPageBase {
+ public:
+  CAboutPage() : CPropertyPageBase(HELP_TOPIC_ABOUT_SHEET) {}
 
-  PropSheet_SetTitle(GetParent(page), 0, Widen(AboutCaption(OwnVersionStringOrError("ProductName"))).c_str());
-  // The resource names each field's version value by its initial text.
-  for (int id : {IDC_ABOUT_COMPANY_NAME, IDC_ABOUT_DESCRIPTION, IDC_ABOUT_VERSION, IDC_ABOUT_COPYRIGHT}) {
-    SetItemText(page, id, OwnVersionStringOrError(ItemText(page, id)));
-    SetItemFont(page, id, id == IDC_ABOUT_COPYRIGHT ? fonts->smallFont : fonts->largeFont);
-  }
-  SetItemText(page, IDC_ABOUT_VERSION, VersionLine(ItemText(page, IDC_ABOUT_VERSION)));
-  SetItemFont(page, IDC_ABOUT_RUNNING_ON, fonts->largeFont);
-  SetItemText(page, IDC_ABOUT_WINDOWS_VERSION, RunningWindowsText());
+ protected:
+  BOOL OnInit() override {
+    m_largeFont = CreateSansSerifFont(16);
+    m_smallFont = CreateSansSerifFont(11);
 
-  SetWindowLongPtrW(page, DWLP_USER, reinterpret_cast<LONG_PTR>(fonts.release()));
-}
-
-INT_PTR CALLBACK AboutPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_INITDIALOG: FillAboutPage(page); return TRUE;
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDC_ABOUT_COMPANY_BUTTON && HIWORD(wParam) == BN_CLICKED) {
-        ShowHelpTopic(page, HELP_TOPIC_ABOUT_COMPANY);
-        return TRUE;
-      }
-      break;
-    case WM_NOTIFY:
-      if (reinterpret_cast<const NMHDR*>(lParam)->code == PSN_HELP) {
-        ShowHelpTopic(GetParent(page), HELP_TOPIC_ABOUT_SHEET);
-        return TRUE;
-      }
-      break;
-    case WM_HELP: {
-      const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-      if (info->iContextType == HELPINFO_WINDOW)
-        ShowControlHelp(static_cast<HWND>(info->hItemHandle), HELP_TOPIC_ABOUT_SHEET);
-      return TRUE;
+    PropSheet_SetTitle(GetParent(Handle()), 0,
+                       Widen(AboutCaption(OwnVersionStringOrError("ProductName"))).c_str());
+    // The resource names each field's version value by its initial text.
+    for (int id : {IDC_ABOUT_COMPANY_NAME, IDC_ABOUT_DESCRIPTION, IDC_ABOUT_VERSION, IDC_ABOUT_COPYRIGHT}) {
+      SetItemText(id, OwnVersionStringOrError(ItemText(id)));
+      SetItemFont(id, id == IDC_ABOUT_COPYRIGHT ? m_smallFont : m_largeFont);
     }
-    case WM_CONTEXTMENU: {
-      // A click on the page itself (or on a static text, which lets clicks through) asks
-      // for the sheet's topic; the page's own id is no control's.
-      HWND target = reinterpret_cast<HWND>(wParam);
-      if (target == page)
-        ShowHelpTopic(page, HELP_TOPIC_ABOUT_SHEET);
-      else
-        ShowControlHelp(target, HELP_TOPIC_ABOUT_SHEET);
-      return TRUE;
-    }
-    case WM_NCDESTROY:
-      // After the controls are gone, so no control is left holding a deleted font.
-      delete reinterpret_cast<CAboutPageFonts*>(SetWindowLongPtrW(page, DWLP_USER, 0));
-      break;
+    SetItemText(IDC_ABOUT_VERSION, VersionLine(ItemText(IDC_ABOUT_VERSION)));
+    SetItemFont(IDC_ABOUT_RUNNING_ON, m_largeFont);
+    SetItemText(IDC_ABOUT_WINDOWS_VERSION, RunningWindowsText());
+    return TRUE;
   }
-  return FALSE;
-}
+
+  bool OnCommand(int id, int code, HWND /*control*/) override {
+    if (id != IDC_ABOUT_COMPANY_BUTTON || code != BN_CLICKED) return false;
+    ShowHelpTopic(Handle(), HELP_TOPIC_ABOUT_COMPANY);
+    return true;
+  }
+
+ private:
+  void SetItemFont(int id, const CUniqueGdiObject& font) {
+    SendDlgItemMessageW(Handle(), id, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
+  }
+
+  CUniqueGdiObject m_largeFont;
+  CUniqueGdiObject m_smallFont;
+};
 
 INT_PTR RunAboutSheet(HWND owner, HINSTANCE module, DWORD extraFlags) {
-  PROPSHEETPAGEW page{};
-  page.dwSize = sizeof page;
-  page.dwFlags = PSP_USEICONID | PSP_HASHELP;
-  page.hInstance = module;
-  page.pszTemplate = L"" IDD_ABOUT_NAME;
+  PROPSHEETPAGEW page =
+      CPropertyPageBase::HandOver(std::make_unique<CAboutPage>(), module, L"" IDD_ABOUT_NAME);
+  page.dwFlags |= PSP_USEICONID | PSP_HASHELP;
   page.pszIcon = MAKEINTRESOURCEW(IDI_TIDEWATCH_SMALL);
-  page.pfnDlgProc = AboutPageProc;
 
   PROPSHEETHEADERW header{};
   header.dwSize = sizeof header;

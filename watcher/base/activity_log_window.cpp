@@ -1,13 +1,11 @@
 #include "activity_log_window.h"
 
 #include <shellapi.h>
-#include <windowsx.h>
 
 #include <cstdint>
 #include <utility>
 
 #include "global_settings.h"
-#include "help_win32.h"
 #include "log_window_placement.h"
 #include "resource.h"
 #include "utf.h"
@@ -20,7 +18,7 @@ namespace {
 constexpr UINT kShowPendingLines = WM_APP + 1;
 
 // The edit's default limit of 30000 characters holds a few hundred of the log's 20000 lines.
-constexpr LPARAM kEditTextLimit = 0x7FFFFFFE;
+constexpr std::size_t kEditTextLimit = 0x7FFFFFFE;
 
 bool SystemTaskbarRect(RECT& rect) {
   APPBARDATA abd{};
@@ -38,7 +36,8 @@ CRect ToRect(const RECT& r) {
 
 CActivityLogWindow::CActivityLogWindow(CActivityLog& log, CGlobalSettings& settings, CSettingsStore& store,
                                        std::string rootPath, HINSTANCE module)
-    : taskbarRect(SystemTaskbarRect),
+    : CDialogBase(HELP_TOPIC_ACTIVITY_LOG),
+      taskbarRect(SystemTaskbarRect),
       m_log(log),
       m_settings(settings),
       m_store(store),
@@ -94,14 +93,13 @@ void CActivityLogWindow::ClearText() {
 }
 
 BOOL CActivityLogWindow::OnInit() {
-  CheckDlgButton(Handle(), IDC_LOG_SHOW_EACH_ERROR, m_settings.showEachError ? BST_CHECKED : BST_UNCHECKED);
-  HWND edit = Edit();
-  SendMessageW(edit, EM_SETLIMITTEXT, kEditTextLimit, 0);
-  SetWindowTextW(edit, Widen(m_log.FormatAll()).c_str());
+  SetItemChecked(IDC_LOG_SHOW_EACH_ERROR, m_settings.showEachError != 0);
+  LimitItemText(IDC_LOG_TEXT, kEditTextLimit);
+  SetItemText(IDC_LOG_TEXT, m_log.FormatAll());
   // The default button takes the focus: Enter closes the window, and the check box does not
   // open with a focus frame, which some fonts' last glyph overhangs and which then hides the
   // end of its label.
-  SetFocus(GetDlgItem(Handle(), IDCANCEL));
+  FocusItem(IDCANCEL);
   return FALSE;
 }
 
@@ -111,36 +109,14 @@ bool CActivityLogWindow::OnCommand(int id, int code, HWND /*control*/) {
     case IDC_LOG_COPY: CopyAll(); return true;
     case IDC_LOG_CLEAR: m_log.ClearManually(); return true;
     case IDCANCEL: Close(); return true;
-    case IDHELP: ShowHelpTopic(Handle(), HELP_TOPIC_ACTIVITY_LOG); return true;
     default: return false;
   }
 }
 
-bool CActivityLogWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case kShowPendingLines: ShowPendingLines(); return true;
-    case WM_HELP: {
-      const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-      HWND control = info->iContextType == HELPINFO_WINDOW ? static_cast<HWND>(info->hItemHandle) : nullptr;
-      ShowControlHelp(control, HELP_TOPIC_ACTIVITY_LOG);
-      return true;
-    }
-    case WM_CONTEXTMENU: {
-      HWND control = reinterpret_cast<HWND>(wParam);
-      if (lParam == -1) {
-        // From the keyboard: the control with the focus.
-        control = GetFocus();
-      } else if (control == Handle()) {
-        // Disabled and static controls pass the click to the dialog.
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ScreenToClient(Handle(), &pt);
-        control = ChildWindowFromPointEx(Handle(), pt, CWP_SKIPINVISIBLE);
-      }
-      ShowControlHelp(control, HELP_TOPIC_ACTIVITY_LOG);
-      return true;
-    }
-    default: return false;
-  }
+bool CActivityLogWindow::OnMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  if (msg != kShowPendingLines) return false;
+  ShowPendingLines();
+  return true;
 }
 
 void CActivityLogWindow::OnDestroyed() {
@@ -149,7 +125,7 @@ void CActivityLogWindow::OnDestroyed() {
 }
 
 void CActivityLogWindow::Close() {
-  std::uint32_t showEachError = IsDlgButtonChecked(Handle(), IDC_LOG_SHOW_EACH_ERROR) == BST_CHECKED ? 1 : 0;
+  std::uint32_t showEachError = IsItemChecked(IDC_LOG_SHOW_EACH_ERROR) ? 1 : 0;
   if (showEachError != m_settings.showEachError) {
     m_settings.showEachError = showEachError;
     m_settings.Save(m_store, m_rootPath);
@@ -182,7 +158,7 @@ void CActivityLogWindow::BringToTop() {
 }
 
 HWND CActivityLogWindow::Edit() const {
-  return GetDlgItem(Handle(), IDC_LOG_TEXT);
+  return Item(IDC_LOG_TEXT);
 }
 
 }  // namespace tw

@@ -4,12 +4,14 @@
 
 #include "help_win32.h"
 #include "resource.h"
-#include "utf.h"
 
 namespace tw {
 
 CPasswordPromptDialog::CPasswordPromptDialog(std::string password, CPrompts& prompts, HINSTANCE module)
-    : m_attempts(std::move(password)), m_prompts(prompts), m_module(module) {}
+    : CDialogBase(HELP_TOPIC_PASSWORD_PROMPT),
+      m_attempts(std::move(password)),
+      m_prompts(prompts),
+      m_module(module) {}
 
 bool CPasswordPromptDialog::Open(HWND owner) {
   m_ended = m_accepted = false;
@@ -17,34 +19,14 @@ bool CPasswordPromptDialog::Open(HWND owner) {
 }
 
 bool CPasswordPromptDialog::Run(HWND owner) {
-  if (!Open(owner)) return false;
-  const bool ownerWasEnabled = owner && IsWindowEnabled(owner);
-  if (ownerWasEnabled) EnableWindow(owner, FALSE);
-  MSG msg;
-  while (!m_ended) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      // The quit request belongs to the outer loop; it sees it again once the prompt is gone.
-      End(false);
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (got == -1) {
-      End(false);
-      break;
-    }
-    if (Handle() && IsDialogMessageW(Handle(), &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  // The owner comes back before the dialog goes, so the focus returns to it.
-  if (ownerWasEnabled) EnableWindow(owner, TRUE);
-  Destroy();
+  m_ended = m_accepted = false;
+  // A quit request ends the dialog's loop, which posts it again for the outer loop.
+  RunModal(m_module, IDD_PASSWORD_PROMPT, owner);
   return m_accepted;
 }
 
 BOOL CPasswordPromptDialog::OnInit() {
-  SendDlgItemMessageW(Handle(), IDC_PASSWORD_TEXT, EM_LIMITTEXT, 30, 0);
+  LimitItemText(IDC_PASSWORD_TEXT, 30);
   CentreInWorkArea();
   ShowWindow(Handle(), SW_SHOW);
   SetForegroundWindow(Handle());
@@ -69,46 +51,27 @@ void CPasswordPromptDialog::CentreInWorkArea() {
 bool CPasswordPromptDialog::OnCommand(int id, int, HWND) {
   switch (id) {
     case IDOK: CheckTyped(); return true;
-    case IDCANCEL: End(false); return true;
-    case IDHELP: ShowHelpTopic(Handle(), HELP_TOPIC_PASSWORD_PROMPT); return true;
+    case IDCANCEL: Finish(false); return true;
     default: return false;
   }
 }
 
-bool CPasswordPromptDialog::OnMessage(UINT msg, WPARAM, LPARAM lParam) {
-  if (msg == WM_HELP) {
-    auto* info = reinterpret_cast<HELPINFO*>(lParam);
-    ShowControlHelp(static_cast<HWND>(info->hItemHandle), HELP_TOPIC_PASSWORD_PROMPT);
-    return true;
-  }
-  if (msg == WM_CONTEXTMENU) {
-    ShowControlHelp(reinterpret_cast<HWND>(lParam), HELP_TOPIC_PASSWORD_PROMPT);
-    return true;
-  }
-  return false;
-}
-
 void CPasswordPromptDialog::CheckTyped() {
-  HWND edit = GetDlgItem(Handle(), IDC_PASSWORD_TEXT);
-  std::wstring typed(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1, L'\0');
-  typed.resize(static_cast<std::size_t>(GetWindowTextW(edit, &typed[0], static_cast<int>(typed.size()))));
-  const PasswordVerdict verdict = m_attempts.Check(Narrow(typed));
-  SecureZeroMemory(&typed[0], typed.size() * sizeof(wchar_t));
+  const PasswordVerdict verdict = m_attempts.Check(SecretItemText(IDC_PASSWORD_TEXT));
   if (verdict == PasswordVerdict::Accepted) {
-    End(true);
+    Finish(true);
     return;
   }
   m_prompts.Message(reinterpret_cast<PromptOwner>(Handle()), PasswordVerdictMessage(verdict), "Tidewatch",
                     PromptButtons::Ok, PromptIcon::Information);
-  if (verdict == PasswordVerdict::GiveUp) End(false);
+  if (verdict == PasswordVerdict::GiveUp) Finish(false);
 }
 
-void CPasswordPromptDialog::End(bool accepted) {
+void CPasswordPromptDialog::Finish(bool accepted) {
   if (m_ended) return;
   m_ended = true;
   m_accepted = accepted;
-  // Hidden at once; Run destroys the window after giving the owner back its input.
-  if (Handle()) ShowWindow(Handle(), SW_HIDE);
+  End(accepted ? IDOK : IDCANCEL);
 }
 
 bool AskIconPassword(const std::string& password, CPrompts& prompts, HINSTANCE module, HWND owner) {

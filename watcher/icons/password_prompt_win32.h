@@ -16,10 +16,10 @@ class CPasswordPromptDialog : public CDialogBase {
   // The prompts show the wrong-entry messages, owned by the dialog.
   CPasswordPromptDialog(std::string password, CPrompts& prompts, HINSTANCE module);
 
-  // Opens the dialog without waiting; false when it cannot be created.
+  // Opens the dialog without waiting, for a caller that runs the messages itself; false when
+  // it cannot be created.
   bool Open(HWND owner);
-  // Opens the dialog and runs its loop until it ends, with the owner disabled meanwhile.
-  // True when it ended with OK.
+  // Runs the dialog modally, with the owner disabled meanwhile. True when it ended with OK.
   bool Run(HWND owner);
 
   bool Ended() const { return m_ended; }
@@ -28,11 +28,10 @@ class CPasswordPromptDialog : public CDialogBase {
  protected:
   BOOL OnInit() override;
   bool OnCommand(int id, int code, HWND control) override;
-  void OnClose() override { End(false); }
-  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void OnClose() override { Finish(false); }
 
  private:
-  void End(bool accepted);
+  void Finish(bool accepted);
   void CheckTyped();
   void CentreInWorkArea();
 

@@ -1,25 +1,21 @@
 #include "notification_window_win32.h"
 
-#include <windowsx.h>
-
 #include <algorithm>
 
 #include "dialog_base_win32.h"
-#include "help_win32.h"
 #include "notification_cascade.h"
 #include "resource.h"
-#include "utf.h"
 
 namespace tw {
 
 namespace {
 
 // Message bodies often end their lines with a bare LF, which a multi-line edit shows as one line.
-std::wstring WithCrLf(const std::wstring& text) {
-  std::wstring out;
+std::string WithCrLf(const std::string& text) {
+  std::string out;
   out.reserve(text.size() + text.size() / 16);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == L'\n' && (i == 0 || text[i - 1] != L'\r')) out += L'\r';
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
     out += text[i];
   }
   return out;
@@ -29,7 +25,8 @@ std::wstring WithCrLf(const std::wstring& text) {
 
 class CNotificationWindows::CWindow : public CDialogBase {
  public:
-  explicit CWindow(CNotificationWindows& windows) : m_windows(windows) {}
+  explicit CWindow(CNotificationWindows& windows)
+      : CDialogBase(HELP_TOPIC_NOTIFICATION), m_windows(windows) {}
 
   bool Create(HINSTANCE module, HWND owner) {
     return CreateModeless(module, IDD_NOTIFICATION, owner) != nullptr;
@@ -41,7 +38,7 @@ class CNotificationWindows::CWindow : public CDialogBase {
     m_hwnd = Handle();
     // The edit keeps its margins from the dialog's left and top as the window is resized.
     RECT edit{};
-    GetWindowRect(GetDlgItem(m_hwnd, IDC_NOTIFY_TEXT), &edit);
+    GetWindowRect(Item(IDC_NOTIFY_TEXT), &edit);
     MapWindowPoints(HWND_DESKTOP, m_hwnd, reinterpret_cast<POINT*>(&edit), 2);
     m_editLeft = edit.left;
     m_editTop = edit.top;
@@ -61,25 +58,6 @@ class CNotificationWindows::CWindow : public CDialogBase {
         if (LOWORD(wParam) != WA_INACTIVE) m_windows.Activated(m_hwnd);
         // The dialog manager still restores the focus.
         return false;
-      case WM_HELP: {
-        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        HWND control = info->iContextType == HELPINFO_WINDOW ? static_cast<HWND>(info->hItemHandle) : nullptr;
-        ShowControlHelp(control, HELP_TOPIC_NOTIFICATION);
-        return true;
-      }
-      case WM_CONTEXTMENU: {
-        HWND control = reinterpret_cast<HWND>(wParam);
-        if (lParam == -1) {
-          control = GetFocus();
-        } else if (control == m_hwnd) {
-          // Static controls pass the click on to the dialog.
-          POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-          ScreenToClient(m_hwnd, &pt);
-          control = ChildWindowFromPointEx(m_hwnd, pt, CWP_SKIPINVISIBLE);
-        }
-        ShowControlHelp(control, HELP_TOPIC_NOTIFICATION);
-        return true;
-      }
       default: return false;
     }
   }
@@ -88,7 +66,7 @@ class CNotificationWindows::CWindow : public CDialogBase {
 
  private:
   void Layout(int clientWidth, int clientHeight) {
-    HWND edit = GetDlgItem(m_hwnd, IDC_NOTIFY_TEXT);
+    HWND edit = Item(IDC_NOTIFY_TEXT);
     if (!edit) return;
     MoveWindow(edit, m_editLeft, m_editTop, std::max(0, clientWidth - 2 * m_editLeft),
                std::max(0, clientHeight - m_editTop - m_editLeft), TRUE);
@@ -119,11 +97,11 @@ HWND CNotificationWindows::Show(HWND owner, const std::string& from, const std::
   auto window = std::make_unique<CWindow>(*this);
   if (!window->Create(m_module, owner)) return nullptr;
   HWND hwnd = window->Handle();
+  window->SetItemText(IDC_NOTIFY_FROM, from);
+  window->SetItemText(IDC_NOTIFY_SUBJECT, subject);
+  window->SetItemText(IDC_NOTIFY_RECEIVED, received);
+  window->SetItemText(IDC_NOTIFY_TEXT, WithCrLf(text));
   m_windows.push_back(std::move(window));
-  SetDlgItemTextW(hwnd, IDC_NOTIFY_FROM, Widen(from).c_str());
-  SetDlgItemTextW(hwnd, IDC_NOTIFY_SUBJECT, Widen(subject).c_str());
-  SetDlgItemTextW(hwnd, IDC_NOTIFY_RECEIVED, Widen(received).c_str());
-  SetDlgItemTextW(hwnd, IDC_NOTIFY_TEXT, WithCrLf(Widen(text)).c_str());
   SetWindowPos(hwnd, HWND_TOPMOST, m_next.x, m_next.y, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
   // Set here as well: a window shown while another program is in front is not activated.
   Activated(hwnd);
