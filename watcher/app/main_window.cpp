@@ -218,7 +218,7 @@ void CMainWindow::UpdateIconsForAccount(const std::string& accountId) {
 void CMainWindow::CreateDefaultIcon() {
   const std::string& root = m_process.identity.registryRoot;
   std::unique_ptr<CMailIcon> icon = MakeDefaultIcon(m_process.accounts);
-  LoadIconImages(*icon, m_process.module);
+  tw::LoadIconImages(*icon, m_process.module);
   m_process.icons.Append(std::move(icon));
   m_process.icons.Save(m_process.store, root + "\\Icons");
   m_process.settings.Save(m_process.store, root);
