@@ -1,5 +1,6 @@
 #include "watcher_driver.h"
 
+#include "password_scrambler.h"
 #include "resource.h"
 #include "utf.h"
 
@@ -37,9 +38,18 @@ std::vector<HWND> FindProcessDialogs(DWORD processId, const std::wstring& captio
   return found;
 }
 
+std::wstring InstanceRoot(const std::wstring& instance) {
+  const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0";
+  return instance.empty() ? root : root + L"\\" + instance;
+}
+
 bool KeyExists(const std::wstring& path) {
   CUniqueRegKey key;
   return RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.Put()) == ERROR_SUCCESS;
+}
+
+void DeleteTree(const std::wstring& path) {
+  RegDeleteTreeW(HKEY_CURRENT_USER, path.c_str());
 }
 
 void SetEmptySchedule(const std::wstring& root) {
@@ -57,8 +67,31 @@ bool SetText(const std::wstring& path, const wchar_t* name, const std::wstring& 
                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
+long ReadNumber(const std::wstring& path, const wchar_t* name) {
+  DWORD value = 0, size = sizeof value;
+  LONG rc = RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
+  return rc == ERROR_SUCCESS ? static_cast<long>(value) : -1L;
+}
+
+std::wstring ReadText(const std::wstring& path, const wchar_t* name) {
+  wchar_t value[256] = {};
+  DWORD size = sizeof value;
+  LONG rc = RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size);
+  return rc == ERROR_SUCCESS ? value : L"<missing>";
+}
+
+DWORD ReadValueType(const std::wstring& path, const wchar_t* name) {
+  DWORD type = REG_NONE;
+  RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_ANY, &type, nullptr, nullptr);
+  return type;
+}
+
+std::wstring StoredPassword(const std::string& password) {
+  return AnsiText(ScramblePassword(password));
+}
+
 bool WriteInstanceWithAccount(const std::wstring& root, const CStoredAccount& a) {
-  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  DeleteTree(root);
   SetEmptySchedule(root);
   const std::wstring accounts = root + L"\\Accounts";
   const std::wstring account = accounts + L"\\Account0";

@@ -18,13 +18,27 @@ int CountMainWindows(const std::wstring& title);
 HWND FindProcessDialog(DWORD processId, const std::wstring& caption);
 // Every such dialog.
 std::vector<HWND> FindProcessDialogs(DWORD processId, const std::wstring& caption);
+
+// The settings of a test instance, below HKEY_CURRENT_USER like every path here: the root of
+// the instance a "mailbox=" argument names (the unnamed one for an empty name).
+std::wstring InstanceRoot(const std::wstring& instance);
 bool KeyExists(const std::wstring& path);
-// Gives the instance at root (below HKEY_CURRENT_USER) an empty schedule, so that no check of
-// the default schedule adds lines to a log that a test reads.
+// Removes the key and everything below it, so that a test starts (or leaves) no settings.
+void DeleteTree(const std::wstring& path);
+// Gives the instance at root an empty schedule, so that no check of the default schedule adds
+// lines to a log that a test reads.
 void SetEmptySchedule(const std::wstring& root);
-// Values below HKEY_CURRENT_USER; false when the registry refused them.
+// False when the registry refused the value.
 bool SetNumber(const std::wstring& path, const wchar_t* name, DWORD value);
 bool SetText(const std::wstring& path, const wchar_t* name, const std::wstring& value);
+// A number as stored, -1 when there is none.
+long ReadNumber(const std::wstring& path, const wchar_t* name);
+// A text as stored (at most 255 characters), "<missing>" when there is none.
+std::wstring ReadText(const std::wstring& path, const wchar_t* name);
+// The type of a value, REG_NONE when there is none.
+DWORD ReadValueType(const std::wstring& path, const wchar_t* name);
+// A password as the program stores it: scrambled, as "MailPassword" holds it.
+std::wstring StoredPassword(const std::string& password);
 
 // One mail account as the program stores it.
 struct CStoredAccount {

@@ -8,7 +8,6 @@
 #include "global_settings.h"
 #include "message_summary.h"
 #include "network.h"
-#include "password_scrambler.h"
 #include "pop3_client.h"
 #include "resource.h"
 #include "utf.h"
@@ -20,7 +19,7 @@ using namespace tw::testing;
 
 namespace {
 
-const std::wstring kRoot = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eDove";
+const std::wstring kRoot = InstanceRoot(L"E2eDove");
 const char kUser[] = "tw12";
 
 std::string Message(const std::string& from, const std::string& subject) {
@@ -30,10 +29,6 @@ std::string Message(const std::string& from, const std::string& subject) {
 
 void CheckNow() {
   EXPECT_TRUE(RequestCheckNow(L"E2eDove"));
-}
-
-std::wstring StoredPassword() {
-  return AnsiText(ScramblePassword(std::string(kDovecotPassword)));
 }
 
 }  // namespace
@@ -46,7 +41,7 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
   server->DeliverMessage(kUser, Message("Bob <bob@example.org>", "Two"));
 
   ASSERT_TRUE(WriteInstanceWithAccount(
-      kRoot, {2, 0, L"Dovecot", server->host, server->pop3Port, kUser, StoredPassword()}));
+      kRoot, {2, 0, L"Dovecot", server->host, server->pop3Port, kUser, StoredPassword(kDovecotPassword)}));
 
   CRunningWatcher watcher(L"mailbox=E2eDove", L"Tidewatch - E2eDove", false);
   ASSERT_NE(watcher.Window(), nullptr);
@@ -86,7 +81,7 @@ TEST(CheckEndToEnd, ChecknowFindsNewMailAndForgetsDeletedMail) {
   EXPECT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 2.", kStartTimeout))
       << LogText(log);
   EXPECT_EQ(watcher.Close(), 0u);
-  RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
+  DeleteTree(kRoot);
 }
 
 TEST(CheckEndToEnd, RulesHideMailAndShowTheirMessageWindow) {
@@ -97,9 +92,9 @@ TEST(CheckEndToEnd, RulesHideMailAndShowTheirMessageWindow) {
   server->DeliverMessage(user, Message("Ann <ann@example.com>", "Lunch"));
   server->DeliverMessage(user, Message("Offers <spam@example.net>", "Buy now"));
 
-  const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eRules";
+  const std::wstring root = InstanceRoot(L"E2eRules");
   ASSERT_TRUE(WriteInstanceWithAccount(
-      root, {2, 0, L"Dovecot", server->host, server->pop3Port, user, StoredPassword()}));
+      root, {2, 0, L"Dovecot", server->host, server->pop3Port, user, StoredPassword(kDovecotPassword)}));
   // Rule 0 hides the advertiser's mail; rule 1 shows a window for Ann's.
   const std::wstring rules = root + L"\\Notifications";
   ASSERT_TRUE(SetNumber(rules, L"Count", 2) && SetNumber(rules + L"\\0", L"AuthorCondition", 3) &&
@@ -124,7 +119,7 @@ TEST(CheckEndToEnd, RulesHideMailAndShowTheirMessageWindow) {
   EXPECT_EQ(WindowText(GetDlgItem(window, IDC_NOTIFY_FROM)), L"Ann");
   EXPECT_EQ(WindowText(GetDlgItem(window, IDC_NOTIFY_SUBJECT)), L"Lunch");
   EXPECT_EQ(watcher.Close(), 0u);
-  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  DeleteTree(root);
 }
 
 TEST(CheckEndToEnd, AnImapAccountIsCheckedByTheRunningProgram) {
@@ -135,9 +130,9 @@ TEST(CheckEndToEnd, AnImapAccountIsCheckedByTheRunningProgram) {
   server->DeliverMessage(user, Message("Ann <ann@example.com>", "One"));
   server->DeliverMessage(user, Message("Bob <bob@example.org>", "Two"));
 
-  const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eImap";
-  ASSERT_TRUE(WriteInstanceWithAccount(
-      root, {3, 10, L"Dovecot IMAP", server->host, server->imapPort, user, StoredPassword()}));
+  const std::wstring root = InstanceRoot(L"E2eImap");
+  ASSERT_TRUE(WriteInstanceWithAccount(root, {3, 10, L"Dovecot IMAP", server->host, server->imapPort, user,
+                                              StoredPassword(kDovecotPassword)}));
 
   CRunningWatcher watcher(L"mailbox=E2eImap", L"Tidewatch - E2eImap", false);
   ASSERT_NE(watcher.Window(), nullptr);
@@ -155,7 +150,7 @@ TEST(CheckEndToEnd, AnImapAccountIsCheckedByTheRunningProgram) {
   EXPECT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 3.", kStartTimeout))
       << LogText(log);
   EXPECT_EQ(watcher.Close(), 0u);
-  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  DeleteTree(root);
 }
 
 }  // namespace tw

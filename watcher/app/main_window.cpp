@@ -33,9 +33,10 @@ CWatcherProcess::~CWatcherProcess() = default;
 
 CMainWindow::CMainWindow(CWatcherProcess& process)
     : m_process(process),
-      m_core(*this, process.accounts, process.icons, process.log, process.settings),
-      m_engine({process.accounts, process.log, process.clock, process.dialer, *this, process.icons}),
       m_notify(process.notifications, process.accounts, process.icons, process.messages, m_notifyHost),
+      m_core(*this, {process.accounts, process.icons, process.log, process.settings, process.storedSettings,
+                     process.schedule, m_notify}),
+      m_engine({process.accounts, process.log, process.clock, process.dialer, *this, process.icons}),
       m_taskbarCreated(RegisterWindowMessageW(L"TaskbarCreated")) {}
 
 LRESULT CMainWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -172,25 +173,9 @@ std::string CMainWindow::ProductVersion() {
   return tw::ProductVersion();
 }
 
-void CMainWindow::LoadSettings() {
-  const std::string& root = m_process.identity.registryRoot;
-  const std::uint32_t schema = ReadSchema(m_process.store, root);
-  m_process.accounts.Load(m_process.store, root + "\\Accounts", schema, &m_process.log);
-  // Records of an older layout are written again at once: the global values may soon carry
-  // the current layout number, and an account read again after that must not be renumbered.
-  if (schema <= kSchemaWithOldDialOption && m_process.accounts.Count() > 0) SaveAccounts();
-  m_process.settings.Load(m_process.store, root);
-  m_process.schedule.Load(m_process.store, root + "\\Schedule", m_process.accounts);
-  m_process.notifications.Load(m_process.store, root, m_process.accounts, &m_process.log);
-  m_process.icons.Load(
-      m_process.store, root + "\\Icons", m_process.settings.schema, m_process.accounts,
-      [this, root] { m_process.settings.Save(m_process.store, root); }, &m_process.log);
+void CMainWindow::LoadIconImages() {
   for (std::size_t i = 0; i < m_process.icons.Count(); ++i)
     LoadIconImagesOrDefaults(*m_process.icons.At(i), m_process.module, m_process.prompts);
-}
-
-void CMainWindow::SaveAccounts() {
-  m_process.accounts.Save(m_process.store, m_process.identity.registryRoot + "\\Accounts");
 }
 
 CTrayState CMainWindow::TrayState() const {
@@ -233,14 +218,10 @@ void CMainWindow::UpdateIconsForAccount(const std::string& accountId) {
 void CMainWindow::CreateDefaultIcon() {
   const std::string& root = m_process.identity.registryRoot;
   std::unique_ptr<CMailIcon> icon = MakeDefaultIcon(m_process.accounts);
-  LoadIconImages(*icon, m_process.module);
+  tw::LoadIconImages(*icon, m_process.module);
   m_process.icons.Append(std::move(icon));
   m_process.icons.Save(m_process.store, root + "\\Icons");
   m_process.settings.Save(m_process.store, root);
-}
-
-void CMainWindow::FixDefaultAccounts() {
-  m_process.icons.FixDefaultAccounts(m_process.accounts);
 }
 
 bool CMainWindow::AskRunMailPassword(CMailIcon& icon) {
@@ -416,35 +397,6 @@ void CMainWindowNotifyHost::PrintMessage(CMailAccount&, CMessageSummary&) {
 bool CMainWindow::SetUpFirstAccount() {
   // The new-account set-up (with the mail program import) runs here.
   return false;
-}
-
-void CMainWindow::NotifyAgain() {
-  m_notify.NotifyAgain();
-}
-void CMainWindow::RepeatTick() {
-  m_notify.RepeatTick();
-}
-void CMainWindow::StopRepeatTimer() {
-  m_process.notifications.StopRepeatTimer(m_notifyHost);
-}
-void CMainWindow::MarkNewMessagesNotified() {
-  m_process.messages.MarkNewNotified();
-}
-int CMainWindow::TotalNewCount() {
-  return m_process.messages.Recount(CAccountListFacts(m_process.accounts)).newCount;
-}
-
-bool CMainWindow::IsCheckDue(const std::tm& now, std::vector<std::string>& accountIds) {
-  CAccountList due(false);
-  const bool result = m_process.schedule.IsCheckDue(now, m_process.accounts, due);
-  for (std::size_t i = 0; i < due.Count(); ++i) accountIds.push_back(due.At(i)->id);
-  return result;
-}
-bool CMainWindow::IsSuspendedAt(const std::tm& now) {
-  return m_process.schedule.IsSuspendedAt(now);
-}
-bool CMainWindow::IsSuspensionOver(const std::tm& now) {
-  return m_process.schedule.IsSuspensionOver(now);
 }
 
 bool RegisterMainWindowClass(HINSTANCE module) {

@@ -60,14 +60,12 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   void ShowTrayMenu(const CTrayMenuState& menu) override;
   void ShowMessage(const std::string& text, HostMessageIcon icon, bool ownerIsMain) override;
   std::string ProductVersion() override;
-  void LoadSettings() override;
-  void SaveAccounts() override;
+  void LoadIconImages() override;
   void UpdateAllIcons() override;
   void UpdateIcon(std::int32_t iconId) override;
   void ShowHiddenIcons(std::int32_t iconId) override;
   void RemoveAllIcons() override;
   void CreateDefaultIcon() override;
-  void FixDefaultAccounts() override;
   bool AskRunMailPassword(CMailIcon& icon) override;
   bool AskPropertiesPassword(CMailIcon& icon) override;
   void ShowLogWindow() override;
@@ -84,14 +82,6 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   void RunMailProgram(const std::string& accountId) override;
   void RunCheck(const std::vector<std::string>& accountIds, CheckMode mode, bool firstCheck) override;
   bool SetUpFirstAccount() override;
-  void NotifyAgain() override;
-  void RepeatTick() override;
-  void StopRepeatTimer() override;
-  void MarkNewMessagesNotified() override;
-  int TotalNewCount() override;
-  bool IsCheckDue(const std::tm& now, std::vector<std::string>& accountIds) override;
-  bool IsSuspendedAt(const std::tm& now) override;
-  bool IsSuspensionOver(const std::tm& now) override;
 
   // The task bar started again ("TaskbarCreated"): every icon is added to its new notification
   // area.
@@ -120,10 +110,10 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   CTrayState TrayState() const;
 
   CWatcherProcess& m_process;
-  CMainWindowCore m_core;
-  CCheckEngine m_engine;
   CMainWindowNotifyHost m_notifyHost{*this};
   CNotificationEngine m_notify;
+  CMainWindowCore m_core;
+  CCheckEngine m_engine;
   UINT m_taskbarCreated = 0;
   HWND m_hwnd = nullptr;
 };

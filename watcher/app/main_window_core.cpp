@@ -1,11 +1,16 @@
 #include "main_window_core.h"
 
+#include <optional>
+
 #include "activity_log.h"
+#include "command_ids.h"
 #include "global_settings.h"
+#include "help_topics.h"
 #include "mail_account.h"
 #include "mail_icon.h"
-#include "command_ids.h"
-#include "help_topics.h"
+#include "notification_engine.h"
+#include "program_settings.h"
+#include "schedule.h"
 #include "scoped_flag.h"
 
 namespace tw {
@@ -16,10 +21,6 @@ constexpr unsigned kLeftButtonDown = 0x0201;
 constexpr unsigned kLeftButtonUp = 0x0202;
 constexpr unsigned kLeftButtonDoubleClick = 0x0203;
 constexpr unsigned kRightButtonDown = 0x0204;
-
-bool InRange(unsigned id, unsigned first, unsigned last) {
-  return id >= first && id <= last;
-}
 }  // namespace
 
 const CTrayMenuItemState* CTrayMenuState::Find(unsigned id) const {
@@ -30,10 +31,11 @@ const CTrayMenuItemState* CTrayMenuState::Find(unsigned id) const {
 
 void CMainWindowCore::OnCreate() {
   m_host.SetWaitCursor(true);
-  m_host.LoadSettings();
-  m_log.AddInformation("Tidewatch " + m_host.ProductVersion() + " started.");
-  if (m_icons.Count() == 0) m_host.CreateDefaultIcon();
-  if (m_accounts.Count() == 0) {
+  m_services.stored.Load();
+  m_host.LoadIconImages();
+  m_services.log.AddInformation("Tidewatch " + m_host.ProductVersion() + " started.");
+  if (m_services.icons.Count() == 0) m_host.CreateDefaultIcon();
+  if (m_services.accounts.Count() == 0) {
     m_host.UpdateAllIcons();
     m_host.ShowHelpTopic(HELP_TOPIC_FIRST_START);
     if (!m_host.SetUpFirstAccount()) {
@@ -43,180 +45,189 @@ void CMainWindowCore::OnCreate() {
     }
     OnCommand(ID_PROPERTIES, 0);
   }
-  m_accounts.ActivateAll();
-  m_host.FixDefaultAccounts();
+  m_services.accounts.ActivateAll();
+  m_services.stored.FixDefaultAccounts();
   m_host.UpdateAllIcons();
-  if (!m_accounts.CheckOnStartIds().empty()) m_host.PostCheckOnStartup();
+  if (!m_services.accounts.CheckOnStartIds().empty()) m_host.PostCheckOnStartup();
   m_host.StartMainTimer();
   m_host.SetWaitCursor(false);
 }
 
 void CMainWindowCore::OnCheckOnStartup() {
-  std::vector<std::string> ids = m_accounts.CheckOnStartIds();
+  std::vector<std::string> ids = m_services.accounts.CheckOnStartIds();
   if (ids.empty()) return;
-  m_log.AddInformation("Check on startup.");
+  m_services.log.AddInformation("Check on startup.");
   checkRunning = true;
-  m_accounts.SetDialIfNeededFor(ids);
+  m_services.accounts.SetDialIfNeededFor(ids);
   // The main timer keeps running here; its minute work waits while the check runs.
   m_host.RunCheck(ids, CheckMode::Normal, firstCheckPending);
   firstCheckPending = false;
   checkRunning = false;
 }
 
-void CMainWindowCore::RunCheckNow(const std::vector<std::string>& ids, CheckMode mode, bool stopTimer) {
+void CMainWindowCore::RunCheckNow(const std::vector<std::string>& ids) {
   checkRunning = true;
-  if (stopTimer) m_host.StopMainTimer();
-  m_host.RunCheck(ids, mode, firstCheckPending);
-  firstCheckPending = false;
-  if (stopTimer) m_host.StartMainTimer();
+  {
+    CMainTimerPause pause(m_host);
+    m_host.RunCheck(ids, CheckMode::Normal, firstCheckPending);
+    firstCheckPending = false;
+  }
   checkRunning = false;
 }
 
-bool CMainWindowCore::IsRefused(unsigned id) const {
-  switch (id) {
-    case ID_COMPOSE:
-    case ID_NOTIFY_AGAIN: return suspended && !checkRunning;
-    case ID_ENVELOPE: return suspended || checkRunning || m_host.IsEnvelopeWindowOpen();
-    case ID_CHECK_NOW: return suspended || checkRunning || notifying;
-    case ID_PROPERTIES:
-    case ID_ABOUT: return dialogOpen;
-    default: break;
-  }
-  // A check of one account must not start inside another check.
-  if (InRange(id, ID_CHECK_ACCOUNT_FIRST, ID_CHECK_ACCOUNT_LAST))
-    return suspended || checkRunning || notifying;
-  if (InRange(id, ID_COMPOSE_ACCOUNT_FIRST, ID_COMPOSE_ACCOUNT_LAST)) return suspended;
-  return false;
+struct CMainWindowCore::CCommand {
+  unsigned first;
+  unsigned last;
+  bool (*refused)(const CMainWindowCore& core);  // nullptr: never refused
+  bool pausesTimer;
+  void (*run)(CMainWindowCore& core, unsigned id, long lParam);
+};
+
+const CMainWindowCore::CCommand* CMainWindowCore::FindCommand(unsigned id) {
+  using Core = CMainWindowCore;
+  // A check must not start inside another check, nor inside a notification pass walking the
+  // message list it would change.
+  constexpr auto checkRefused = [](const Core& c) { return c.suspended || c.checkRunning || c.notifying; };
+  constexpr auto dialogRefused = [](const Core& c) { return c.dialogOpen; };
+  // While suspended, a check in progress still lets the user compose and be notified.
+  constexpr auto suspendedIdle = [](const Core& c) { return c.suspended && !c.checkRunning; };
+  static const CCommand kCommands[] = {
+      {ID_RUN_MAIL, ID_RUN_MAIL, nullptr, false, [](Core& c, unsigned, long lParam) { c.RunMail(lParam); }},
+      {ID_COMPOSE, ID_COMPOSE, suspendedIdle, false,
+       [](Core& c, unsigned, long lParam) { c.Compose(lParam); }},
+      {ID_ENVELOPE, ID_ENVELOPE,
+       [](const Core& c) { return c.suspended || c.checkRunning || c.m_host.IsEnvelopeWindowOpen(); }, true,
+       [](Core& c, unsigned, long) { c.m_host.OpenEnvelopeWindow(); }},
+      {ID_CHECK_NOW, ID_CHECK_NOW, checkRefused, false,
+       [](Core& c, unsigned, long lParam) { c.CheckNow(lParam); }},
+      {ID_PROPERTIES, ID_PROPERTIES, dialogRefused, false,
+       [](Core& c, unsigned, long lParam) { c.Properties(lParam); }},
+      {ID_NOTIFY_AGAIN, ID_NOTIFY_AGAIN, suspendedIdle, false,
+       [](Core& c, unsigned, long) {
+         CScopedFlag pass(c.notifying);
+         c.m_services.notifications.NotifyAgain();
+       }},
+      {ID_ABOUT, ID_ABOUT, dialogRefused, true,
+       [](Core& c, unsigned, long) {
+         CScopedFlag dialog(c.dialogOpen);
+         c.m_host.ShowAbout();
+       }},
+      {ID_SUSPEND, ID_SUSPEND, nullptr, false, [](Core& c, unsigned, long) { c.ToggleSuspend(); }},
+      {ID_VIEW_LOG, ID_VIEW_LOG, nullptr, false, [](Core& c, unsigned, long) { c.m_host.ShowLogWindow(); }},
+      {ID_CLEAR_LOG, ID_CLEAR_LOG, nullptr, false, [](Core& c, unsigned, long) { c.m_services.log.Clear(); }},
+      {ID_HELP_TOPICS, ID_HELP_TOPICS, nullptr, false, [](Core& c, unsigned, long) { c.HelpTopics(); }},
+      {ID_EXIT, ID_EXIT, nullptr, false, [](Core& c, unsigned, long) { c.m_host.DestroyMainWindow(); }},
+      {ID_CHECK_ACCOUNT_FIRST, ID_CHECK_ACCOUNT_LAST, checkRefused, false,
+       [](Core& c, unsigned id, long) { c.CheckAccountItem(id - ID_CHECK_ACCOUNT_FIRST); }},
+      {ID_COMPOSE_ACCOUNT_FIRST, ID_COMPOSE_ACCOUNT_LAST, [](const Core& c) { return c.suspended; }, false,
+       [](Core& c, unsigned id, long) { c.ComposeAccountItem(id - ID_COMPOSE_ACCOUNT_FIRST); }},
+  };
+  for (const CCommand& command : kCommands)
+    if (id >= command.first && id <= command.last) return &command;
+  return nullptr;
 }
 
-CMailIcon* CMainWindowCore::TargetIcon(long lParam) const {
-  return lParam == COMMAND_FROM_OUTSIDE ? m_icons.First() : m_icons.FindById(lastClickedIcon);
+bool CMainWindowCore::IsRefused(unsigned id) const {
+  const CCommand* command = FindCommand(id);
+  return command && command->refused && command->refused(*this);
 }
 
 bool CMainWindowCore::OnCommand(unsigned id, long lParam) {
-  bool ours = id == ID_RUN_MAIL || id == ID_COMPOSE || id == ID_ENVELOPE || id == ID_CHECK_NOW ||
-              id == ID_PROPERTIES || id == ID_NOTIFY_AGAIN || id == ID_ABOUT || id == ID_SUSPEND ||
-              id == ID_VIEW_LOG || id == ID_CLEAR_LOG || id == ID_HELP_TOPICS || id == ID_EXIT ||
-              InRange(id, ID_CHECK_ACCOUNT_FIRST, ID_CHECK_ACCOUNT_LAST) ||
-              InRange(id, ID_COMPOSE_ACCOUNT_FIRST, ID_COMPOSE_ACCOUNT_LAST);
-  if (!ours) return false;
-  if (IsRefused(id)) return true;
-
-  switch (id) {
-    case ID_RUN_MAIL: {
-      CMailIcon* icon = TargetIcon(lParam);
-      if (!icon || !m_host.AskRunMailPassword(*icon)) return true;
-      if (icon->defaultAccountId.empty() || !m_accounts.FindById(icon->defaultAccountId)) {
-        m_host.ShowMessage("No default account set for this icon", HostMessageIcon::Error, true);
-        return true;
-      }
-      m_host.RunMailProgram(icon->defaultAccountId);
-      return true;
-    }
-    case ID_COMPOSE: {
-      CMailIcon* icon = TargetIcon(lParam);
-      if (!icon || !m_host.AskRunMailPassword(*icon)) return true;
-      m_host.StopMainTimer();
-      m_host.OpenCompose(icon->defaultAccountId);
-      m_host.StartMainTimer();
-      return true;
-    }
-    case ID_ENVELOPE:
-      m_host.StopMainTimer();
-      m_host.OpenEnvelopeWindow();
-      m_host.StartMainTimer();
-      return true;
-    case ID_CHECK_NOW: {
-      std::vector<std::string> ids;
-      if (lParam == COMMAND_FROM_OUTSIDE) {
-        ids = m_accounts.AllIds();
-      } else {
-        CMailIcon* icon = m_icons.FindById(lastClickedIcon);
-        if (!icon) return true;
-        ids = icon->accountIds.empty() ? m_accounts.AllIds() : icon->accountIds;
-      }
-      m_accounts.SetDialIfNeededFor(ids);
-      RunCheckNow(ids, CheckMode::Normal, true);
-      return true;
-    }
-    case ID_PROPERTIES: {
-      CMailIcon* icon = TargetIcon(lParam);
-      if (!icon) return true;
-      dialogOpen = true;
-      m_host.StopMainTimer();
-      m_host.ShowHiddenIcons(lParam == COMMAND_FROM_OUTSIDE ? -1 : icon->id);
-      if (m_host.AskPropertiesPassword(*icon)) m_host.RunPropertiesSheet();
-      dialogOpen = false;
-      m_host.StartMainTimer();
-      return true;
-    }
-    case ID_NOTIFY_AGAIN: {
-      CScopedFlag pass(notifying);
-      m_host.NotifyAgain();
-      return true;
-    }
-    case ID_ABOUT:
-      dialogOpen = true;
-      m_host.StopMainTimer();
-      m_host.ShowAbout();
-      dialogOpen = false;
-      m_host.StartMainTimer();
-      return true;
-    case ID_SUSPEND:
-      if (suspended) {
-        suspended = false;
-        Unsuspend();
-      } else {
-        suspended = true;
-        Suspend();
-      }
-      return true;
-    case ID_VIEW_LOG: m_host.ShowLogWindow(); return true;
-    case ID_CLEAR_LOG: m_log.Clear(); return true;
-    case ID_HELP_TOPICS:
-      if (!m_host.ShowHelpContents())
-        m_host.ShowMessage("Unable to activate help", HostMessageIcon::Error, false);
-      return true;
-    case ID_EXIT: m_host.DestroyMainWindow(); return true;
-    default: break;
-  }
-  if (InRange(id, ID_CHECK_ACCOUNT_FIRST, ID_CHECK_ACCOUNT_LAST)) {
-    CheckAccountItem(id - ID_CHECK_ACCOUNT_FIRST);
-  } else {
-    ComposeAccountItem(id - ID_COMPOSE_ACCOUNT_FIRST);
-  }
+  const CCommand* command = FindCommand(id);
+  if (!command) return false;
+  if (command->refused && command->refused(*this)) return true;
+  std::optional<CMainTimerPause> pause;
+  if (command->pausesTimer) pause.emplace(m_host);
+  command->run(*this, id, lParam);
   return true;
 }
 
-bool CMainWindowCore::CheckAccountItem(unsigned index) {
-  CMailIcon* icon = m_icons.FindById(lastClickedIcon);
-  if (!icon || index >= icon->accountIds.size()) return false;
+CMailIcon* CMainWindowCore::TargetIcon(long lParam) const {
+  return lParam == COMMAND_FROM_OUTSIDE ? m_services.icons.First()
+                                        : m_services.icons.FindById(lastClickedIcon);
+}
+
+void CMainWindowCore::RunMail(long lParam) {
+  CMailIcon* icon = TargetIcon(lParam);
+  if (!icon || !m_host.AskRunMailPassword(*icon)) return;
+  if (icon->defaultAccountId.empty() || !m_services.accounts.FindById(icon->defaultAccountId)) {
+    m_host.ShowMessage("No default account set for this icon", HostMessageIcon::Error, true);
+    return;
+  }
+  m_host.RunMailProgram(icon->defaultAccountId);
+}
+
+void CMainWindowCore::Compose(long lParam) {
+  CMailIcon* icon = TargetIcon(lParam);
+  if (!icon || !m_host.AskRunMailPassword(*icon)) return;
+  CMainTimerPause pause(m_host);
+  m_host.OpenCompose(icon->defaultAccountId);
+}
+
+void CMainWindowCore::CheckNow(long lParam) {
+  std::vector<std::string> ids;
+  if (lParam == COMMAND_FROM_OUTSIDE) {
+    ids = m_services.accounts.AllIds();
+  } else {
+    CMailIcon* icon = m_services.icons.FindById(lastClickedIcon);
+    if (!icon) return;
+    ids = icon->accountIds.empty() ? m_services.accounts.AllIds() : icon->accountIds;
+  }
+  m_services.accounts.SetDialIfNeededFor(ids);
+  RunCheckNow(ids);
+}
+
+void CMainWindowCore::Properties(long lParam) {
+  CMailIcon* icon = TargetIcon(lParam);
+  if (!icon) return;
+  CScopedFlag dialog(dialogOpen);
+  CMainTimerPause pause(m_host);
+  m_host.ShowHiddenIcons(lParam == COMMAND_FROM_OUTSIDE ? -1 : icon->id);
+  if (m_host.AskPropertiesPassword(*icon)) m_host.RunPropertiesSheet();
+}
+
+void CMainWindowCore::ToggleSuspend() {
+  if (suspended) {
+    suspended = false;
+    Unsuspend();
+  } else {
+    suspended = true;
+    Suspend();
+  }
+}
+
+void CMainWindowCore::HelpTopics() {
+  if (!m_host.ShowHelpContents())
+    m_host.ShowMessage("Unable to activate help", HostMessageIcon::Error, false);
+}
+
+void CMainWindowCore::CheckAccountItem(unsigned index) {
+  CMailIcon* icon = m_services.icons.FindById(lastClickedIcon);
+  if (!icon || index >= icon->accountIds.size()) return;
   const std::string& id = icon->accountIds[index];
-  m_accounts.SetDialIfNeededAll(true);
-  if (!m_accounts.FindById(id)) return false;
-  RunCheckNow({id}, CheckMode::Normal, true);
-  return true;
+  m_services.accounts.SetDialIfNeededAll(true);
+  if (!m_services.accounts.FindById(id)) return;
+  RunCheckNow({id});
 }
 
 void CMainWindowCore::ComposeAccountItem(unsigned index) {
-  CMailIcon* icon = m_icons.FindById(lastClickedIcon);
+  CMailIcon* icon = m_services.icons.FindById(lastClickedIcon);
   if (!icon || index >= icon->accountIds.size()) return;
   std::string id = icon->accountIds[index];
   if (!m_host.AskRunMailPassword(*icon)) return;
-  m_host.StopMainTimer();
+  CMainTimerPause pause(m_host);
   m_host.OpenCompose(id);
-  m_host.StartMainTimer();
 }
 
 void CMainWindowCore::Acknowledge() {
-  m_icons.AcknowledgeAll(1);
-  m_host.StopRepeatTimer();
-  m_host.MarkNewMessagesNotified();
+  m_services.icons.AcknowledgeAll(1);
+  m_services.notifications.StopRepeatTimer();
+  m_services.notifications.MarkNewMessagesNotified();
 }
 
 void CMainWindowCore::OnTrayCallback(std::int32_t iconId, unsigned mouseMessage) {
   lastClickedIcon = iconId;
-  CMailIcon* icon = m_icons.FindById(iconId);
+  CMailIcon* icon = m_services.icons.FindById(iconId);
   switch (mouseMessage) {
     case kLeftButtonDown: {
       Acknowledge();
@@ -249,28 +260,28 @@ void CMainWindowCore::OnTrayCallback(std::int32_t iconId, unsigned mouseMessage)
 
 void CMainWindowCore::OnClickHoldTimer() {
   m_host.StopClickHoldTimer();
-  if (CMailIcon* icon = m_icons.FindById(lastClickedIcon))
+  if (CMailIcon* icon = m_services.icons.FindById(lastClickedIcon))
     m_host.PostCommand(icon->ActionCommand(false, false, false));
 }
 
 void CMainWindowCore::OnRepeatTimer() {
   CScopedFlag pass(notifying);
-  m_host.RepeatTick();
+  m_services.notifications.RepeatTick();
 }
 
 CTrayMenuState CMainWindowCore::BuildTrayMenu() const {
   CTrayMenuState menu;
-  CMailIcon* icon = m_icons.FindById(lastClickedIcon);
+  CMailIcon* icon = m_services.icons.FindById(lastClickedIcon);
   bool busy = suspended || checkRunning || notifying;
   bool envelopeOpen = m_host.IsEnvelopeWindowOpen();
-  bool lockExit = m_settings.disableExitAndSuspend != 0;
+  bool lockExit = m_services.settings.disableExitAndSuspend != 0;
 
   auto item = [&](unsigned id, bool greyed, bool checked = false) {
     menu.items.push_back({id, greyed, checked});
   };
   item(ID_CHECK_NOW, busy);
   item(ID_ENVELOPE, envelopeOpen || busy);
-  item(ID_NOTIFY_AGAIN, envelopeOpen || m_host.TotalNewCount() <= 0 || busy);
+  item(ID_NOTIFY_AGAIN, envelopeOpen || m_services.notifications.TotalNewCount() <= 0 || busy);
   item(ID_RUN_MAIL, false);
   item(ID_COMPOSE, busy);
   item(ID_PROPERTIES, dialogOpen);
@@ -286,7 +297,7 @@ CTrayMenuState CMainWindowCore::BuildTrayMenu() const {
     menu.composeSubmenu.push_back({ID_COMPOSE, "&Default", false});
     menu.composeSubmenu.push_back({0, "", false});
     for (unsigned i = 0; i < icon->accountIds.size(); ++i) {
-      CMailAccount* account = m_accounts.FindById(icon->accountIds[i]);
+      CMailAccount* account = m_services.accounts.FindById(icon->accountIds[i]);
       if (!account) continue;
       menu.checkNowSubmenu.push_back({ID_CHECK_ACCOUNT_FIRST + i, account->name, busy});
       menu.composeSubmenu.push_back({ID_COMPOSE_ACCOUNT_FIRST + i, account->name, busy});
@@ -303,57 +314,65 @@ long CMainWindowCore::OnCopyData(unsigned dataWord) {
   return m_host.EnvelopeRequest(dataWord);
 }
 
+bool CMainWindowCore::IsCheckDue(const std::tm& now, std::vector<std::string>& accountIds) const {
+  CAccountList due(false);
+  const bool result = m_services.schedule.IsCheckDue(now, m_services.accounts, due);
+  for (std::size_t i = 0; i < due.Count(); ++i) accountIds.push_back(due.At(i)->id);
+  return result;
+}
+
 void CMainWindowCore::OnMainTimer(const std::tm& now) {
   // The check on start-up runs with the timer going; a tick inside it (from a nested
   // message loop) must not start a second check.
   if (now.tm_sec == 0 && !checkRunning && !notifying) {
     if (!suspended) {
       std::vector<std::string> ids;
-      if (m_host.IsCheckDue(now, ids)) {
+      if (IsCheckDue(now, ids)) {
         if (ids.empty()) {
-          m_accounts.SetDialIfNeededAll(true);
-          ids = m_accounts.AllIds();
+          m_services.accounts.SetDialIfNeededAll(true);
+          ids = m_services.accounts.AllIds();
         }
-        RunCheckNow(ids, CheckMode::Normal, true);
+        RunCheckNow(ids);
       }
     }
     if (!suspended) {
       checkRunning = true;
-      m_host.StopMainTimer();
-      std::vector<std::string> mapi = m_accounts.StayLoggedOnMapiIds();
-      if (!mapi.empty()) {
-        m_accounts.SetDialIfNeededAll(true);
-        m_host.RunCheck(mapi, CheckMode::Local, firstCheckPending);
-        firstCheckPending = false;
+      {
+        CMainTimerPause pause(m_host);
+        std::vector<std::string> mapi = m_services.accounts.StayLoggedOnMapiIds();
+        if (!mapi.empty()) {
+          m_services.accounts.SetDialIfNeededAll(true);
+          m_host.RunCheck(mapi, CheckMode::Local, firstCheckPending);
+          firstCheckPending = false;
+        }
       }
-      m_host.StartMainTimer();
       checkRunning = false;
     }
     if (!suspended) {
-      if (!suspendedBySchedule && m_host.IsSuspendedAt(now)) {
+      if (!suspendedBySchedule && m_services.schedule.IsSuspendedAt(now)) {
         suspendedBySchedule = true;
         suspended = true;
         Suspend();
       }
-    } else if (suspendedBySchedule && m_host.IsSuspensionOver(now)) {
+    } else if (suspendedBySchedule && m_services.schedule.IsSuspensionOver(now)) {
       suspendedBySchedule = false;
       suspended = false;
       Unsuspend();
     }
   }
   m_host.UpdateAllIcons();
-  m_icons.ToggleAllFlashPhases();
+  m_services.icons.ToggleAllFlashPhases();
 }
 
 void CMainWindowCore::Suspend() {
   m_host.CloseEnvelopeWindow();
-  m_accounts.DeactivateAll();
-  m_log.AddInformation("Tidewatch suspended.");
+  m_services.accounts.DeactivateAll();
+  m_services.log.AddInformation("Tidewatch suspended.");
 }
 
 void CMainWindowCore::Unsuspend() {
-  m_accounts.ActivateAll();
-  m_log.AddInformation("Tidewatch un-suspended.");
+  m_services.accounts.ActivateAll();
+  m_services.log.AddInformation("Tidewatch un-suspended.");
 }
 
 void CMainWindowCore::OnShutDown() {
@@ -363,9 +382,9 @@ void CMainWindowCore::OnShutDown() {
   m_host.CloseEnvelopeWindow();
   m_host.QuitHelp();
   m_host.RemoveAllIcons();
-  m_accounts.DeactivateAll();
-  m_host.SaveAccounts();
-  m_accounts.Clear();
+  m_services.accounts.DeactivateAll();
+  m_services.stored.SaveAccounts();
+  m_services.accounts.Clear();
   m_host.PostQuit();
 }
 

@@ -2,7 +2,8 @@
 // start-up and shut-down sequences, the command table with its guards, the tray gestures,
 // the tray menu's state, the viewer's copy-data requests and the timer ticks. The window
 // procedure only translates messages into these calls; everything that needs the platform
-// or a later subsystem goes through CMainWindowHost.
+// or a later subsystem goes through CMainWindowHost; the portable objects it works on come in
+// CMainWindowServices.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,9 @@ class CAccountList;
 class CActivityLog;
 class CIconList;
 class CMailIcon;
+class CNotificationPasses;
+class CSchedule;
+class CStoredSettings;
 struct CGlobalSettings;
 
 // The tray menu as it is to be shown: the state of its fixed items and the account
@@ -62,17 +66,13 @@ class CMainWindowHost {
   virtual void ShowMessage(const std::string& text, HostMessageIcon icon, bool ownerIsMain) = 0;
   virtual std::string ProductVersion() = 0;
 
-  // Settings.
-  virtual void LoadSettings() = 0;  // accounts, global values with schedule and notifications, icons
-  virtual void SaveAccounts() = 0;
-
   // Tray icons.
+  virtual void LoadIconImages() = 0;  // every icon's, once the settings are read
   virtual void UpdateAllIcons() = 0;
   virtual void UpdateIcon(std::int32_t iconId) = 0;
   virtual void ShowHiddenIcons(std::int32_t iconId) = 0;  // -1 for all
   virtual void RemoveAllIcons() = 0;
   virtual void CreateDefaultIcon() = 0;
-  virtual void FixDefaultAccounts() = 0;
   virtual bool AskRunMailPassword(CMailIcon& icon) = 0;
   virtual bool AskPropertiesPassword(CMailIcon& icon) = 0;
 
@@ -96,25 +96,35 @@ class CMainWindowHost {
   virtual void RunCheck(const std::vector<std::string>& accountIds, CheckMode mode, bool firstCheck) = 0;
   // First start: set up an account; true when one was added and saved.
   virtual bool SetUpFirstAccount() = 0;
+};
 
-  // Notifications and the message list.
-  virtual void NotifyAgain() = 0;
-  virtual void RepeatTick() = 0;
-  virtual void StopRepeatTimer() = 0;
-  virtual void MarkNewMessagesNotified() = 0;
-  virtual int TotalNewCount() = 0;
+// The main timer stopped for the life of a scope: a modal window or a check runs a nested
+// message loop, and the minute's work must not start inside it.
+class CMainTimerPause {
+ public:
+  explicit CMainTimerPause(CMainWindowHost& host) : m_host(host) { m_host.StopMainTimer(); }
+  ~CMainTimerPause() { m_host.StartMainTimer(); }
+  CMainTimerPause(const CMainTimerPause&) = delete;
+  CMainTimerPause& operator=(const CMainTimerPause&) = delete;
 
-  // Schedule.
-  virtual bool IsCheckDue(const std::tm& now, std::vector<std::string>& accountIds) = 0;
-  virtual bool IsSuspendedAt(const std::tm& now) = 0;
-  virtual bool IsSuspensionOver(const std::tm& now) = 0;
+ private:
+  CMainWindowHost& m_host;
+};
+
+// The portable objects the switchboard works on: the program's own, or fakes in tests.
+struct CMainWindowServices {
+  CAccountList& accounts;
+  CIconList& icons;
+  CActivityLog& log;
+  const CGlobalSettings& settings;
+  CStoredSettings& stored;
+  CSchedule& schedule;
+  CNotificationPasses& notifications;
 };
 
 class CMainWindowCore {
  public:
-  CMainWindowCore(CMainWindowHost& host, CAccountList& accounts, CIconList& icons, CActivityLog& log,
-                  const CGlobalSettings& settings)
-      : m_host(host), m_accounts(accounts), m_icons(icons), m_log(log), m_settings(settings) {}
+  CMainWindowCore(CMainWindowHost& host, CMainWindowServices services) : m_host(host), m_services(services) {}
 
   // WM_CREATE.
   void OnCreate();
@@ -147,19 +157,28 @@ class CMainWindowCore {
   bool firstCheckPending = true;
 
  private:
+  // One row of the command table: an id or a range of ids, when the command is refused, whether
+  // the main timer is paused around it, and what it does.
+  struct CCommand;
+  static const CCommand* FindCommand(unsigned id);
+
   CMailIcon* TargetIcon(long lParam) const;
+  void RunMail(long lParam);
+  void Compose(long lParam);
+  void CheckNow(long lParam);
+  void Properties(long lParam);
+  void ToggleSuspend();
+  void HelpTopics();
   void Acknowledge();
   void Suspend();
   void Unsuspend();
-  void RunCheckNow(const std::vector<std::string>& ids, CheckMode mode, bool stopTimer);
-  bool CheckAccountItem(unsigned index);
+  bool IsCheckDue(const std::tm& now, std::vector<std::string>& accountIds) const;
+  void RunCheckNow(const std::vector<std::string>& ids);
+  void CheckAccountItem(unsigned index);
   void ComposeAccountItem(unsigned index);
 
   CMainWindowHost& m_host;
-  CAccountList& m_accounts;
-  CIconList& m_icons;
-  CActivityLog& m_log;
-  const CGlobalSettings& m_settings;
+  CMainWindowServices m_services;
   bool m_shutDown = false;
 };
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "activity_log.h"
-#include "fake_clock.h"
-#include "global_settings.h"
+#include "check_rig.h"
+#include "command_ids.h"
 #include "mail_account.h"
 #include "mail_icon.h"
-#include "command_ids.h"
+#include "notification_engine.h"
+#include "program_settings.h"
 #include "schedule.h"
 
 namespace tw {
@@ -28,12 +28,7 @@ struct CRecordingHost : CMainWindowHost {
   CMainWindowCore* core = nullptr;
   CIconList* icons = nullptr;
   bool shift = false, ctrl = false, envelopeOpen = false, passwordOk = true, firstAccountOk = false;
-  bool helpOk = false, checkDue = false, suspendAt = false, suspensionOver = false;
-  int newCount = 0;
-  std::vector<std::string> dueIds;
-  // When set, the schedule answers instead of the flags above.
-  CSchedule* schedule = nullptr;
-  CAccountList* accounts = nullptr;
+  bool helpOk = false;
   CTrayMenuState shownMenu;
   long envelopeReply = 7;
 
@@ -55,8 +50,7 @@ struct CRecordingHost : CMainWindowHost {
   }
   void ShowMessage(const std::string& text, HostMessageIcon, bool) override { E("message: " + text); }
   std::string ProductVersion() override { return "2.0.0"; }
-  void LoadSettings() override { E("load"); }
-  void SaveAccounts() override { E("save accounts"); }
+  void LoadIconImages() override {}
   void UpdateAllIcons() override { E("update all"); }
   void UpdateIcon(std::int32_t id) override { E("update " + std::to_string(id)); }
   void ShowHiddenIcons(std::int32_t id) override { E("show hidden " + std::to_string(id)); }
@@ -65,7 +59,6 @@ struct CRecordingHost : CMainWindowHost {
     E("default icon");
     if (icons) icons->Append(std::make_unique<CMailIcon>());
   }
-  void FixDefaultAccounts() override { E("fix defaults"); }
   bool AskRunMailPassword(CMailIcon&) override { return passwordOk; }
   bool AskPropertiesPassword(CMailIcon&) override { return passwordOk; }
   void ShowLogWindow() override { E("log window"); }
@@ -91,36 +84,44 @@ struct CRecordingHost : CMainWindowHost {
     E(mode == CheckMode::Normal ? "check" : "local check");
   }
   bool SetUpFirstAccount() override { return firstAccountOk; }
+};
+
+// The stored settings and the notifications, recording into the host's words.
+struct CRecordingStoredSettings : CStoredSettings {
+  explicit CRecordingStoredSettings(CRecordingHost& h) : host(h) {}
+  void Load() override { host.E("load"); }
+  void SaveAccounts() override { host.E("save accounts"); }
+  void FixDefaultAccounts() override { host.E("fix defaults"); }
+  CRecordingHost& host;
+};
+
+struct CRecordingNotifications : CNotificationPasses {
+  explicit CRecordingNotifications(CRecordingHost& h) : host(h) {}
   void NotifyAgain() override {
-    E("notify again");
+    host.E("notify again");
     if (insidePass) insidePass();
   }
   void RepeatTick() override {
-    E("repeat tick");
+    host.E("repeat tick");
     if (insidePass) insidePass();
   }
+  void StopRepeatTimer() override { host.E("stop repeat"); }
+  void MarkNewMessagesNotified() override { host.E("mark notified"); }
+  int TotalNewCount() override { return newCount; }
+  CRecordingHost& host;
+  int newCount = 0;
   // What a nested message loop inside the notification pass delivers (a message box's).
   std::function<void()> insidePass;
-  void StopRepeatTimer() override { E("stop repeat"); }
-  void MarkNewMessagesNotified() override { E("mark notified"); }
-  int TotalNewCount() override { return newCount; }
-  bool IsCheckDue(const std::tm& now, std::vector<std::string>& ids) override {
-    if (!schedule) {
-      ids = dueIds;
-      return checkDue;
-    }
-    CAccountList due(false);
-    bool result = schedule->IsCheckDue(now, *accounts, due);
-    for (std::size_t i = 0; i < due.Count(); ++i) ids.push_back(due.At(i)->id);
-    return result;
-  }
-  bool IsSuspendedAt(const std::tm& now) override {
-    return schedule ? schedule->IsSuspendedAt(now) : suspendAt;
-  }
-  bool IsSuspensionOver(const std::tm& now) override {
-    return schedule ? schedule->IsSuspensionOver(now) : suspensionOver;
-  }
 };
+
+// A schedule entry checking every minute: account "2", or every account.
+void CheckEveryMinute(CSchedule& schedule, bool allAccounts) {
+  CScheduleEntry every(CScheduleEntry::CheckEvery);
+  every.interval = 1;
+  every.checkAllMailSystems = allAccounts;
+  if (!allAccounts) every.accounts = {{"2", false}};
+  schedule.Add(every);
+}
 
 std::tm At(int h, int m, int s) {
   std::tm t{};
@@ -135,7 +136,7 @@ std::tm At(int h, int m, int s) {
 
 }  // namespace
 
-class MainWindowCore : public ::testing::Test {
+class MainWindowCore : public ::testing::Test, public testing::CWatcherRig<CRecordingHost> {
  protected:
   void SetUp() override {
     CMailIcon::ResetIdCounter();
@@ -162,13 +163,10 @@ class MainWindowCore : public ::testing::Test {
     return t;
   }
 
-  CGlobalSettings settings;
-  CFakeClock clock;
-  CActivityLog log{settings, clock};
-  CAccountList accounts;
-  CIconList icons;
-  CRecordingHost host;
-  CMainWindowCore core{host, accounts, icons, log, settings};
+  CRecordingStoredSettings stored{host};
+  CRecordingNotifications notifications{host};
+  CSchedule schedule;
+  CMainWindowCore core{host, {accounts, icons, log, settings, stored, schedule, notifications}};
 };
 
 TEST_F(MainWindowCore, StartUpWithAccounts) {
@@ -427,7 +425,7 @@ TEST_F(MainWindowCore, TrayMenuGreyingAndChecks) {
   core.lastClickedIcon = 2;
   for (const auto& c : cases) {
     std::string s = c.state;
-    host.newCount = s.find("new") != std::string::npos ? 1 : 0;
+    notifications.newCount = s.find("new") != std::string::npos ? 1 : 0;
     core.suspended = s.find("suspended") != std::string::npos;
     core.checkRunning = s.find("checking") != std::string::npos;
     core.dialogOpen = s.find("dialog") != std::string::npos;
@@ -460,8 +458,7 @@ TEST_F(MainWindowCore, CopyDataFromTheViewer) {
 }
 
 TEST_F(MainWindowCore, MinuteTick) {
-  host.checkDue = true;
-  host.dueIds = {"2"};
+  CheckEveryMinute(schedule, false);
   core.OnMainTimer(At(12, 0, 1));  // not on the minute: icons only
   EXPECT_TRUE(host.checks.empty());
   EXPECT_EQ(host.events, (std::vector<std::string>{"update all"}));
@@ -469,7 +466,7 @@ TEST_F(MainWindowCore, MinuteTick) {
   ASSERT_EQ(host.checks.size(), 1u);
   EXPECT_EQ(host.checks[0], (std::vector<std::string>{"2"}));
 
-  host.dueIds.clear();  // a due entry without accounts checks them all
+  schedule.At(0)->checkAllMailSystems = true;  // a due entry for every account checks them all
   core.OnMainTimer(At(12, 1, 0));
   ASSERT_EQ(host.checks.size(), 2u);
   EXPECT_EQ(host.checks[1].size(), 3u);
@@ -482,12 +479,13 @@ TEST_F(MainWindowCore, MinuteTick) {
 }
 
 TEST_F(MainWindowCore, ScheduledSuspension) {
-  host.suspendAt = true;
+  CScheduleEntry night(CScheduleEntry::SuspendPeriod);
+  night.timeStart = {10, 0, false};
+  night.timeStop = {6, 0, true};
+  schedule.Add(night);
   core.OnMainTimer(At(22, 0, 0));
   EXPECT_TRUE(core.suspended);
   EXPECT_TRUE(core.suspendedBySchedule);
-  host.suspendAt = false;
-  host.suspensionOver = true;
   core.OnMainTimer(At(6, 0, 0));
   EXPECT_FALSE(core.suspended);
   EXPECT_FALSE(core.suspendedBySchedule);
@@ -496,24 +494,20 @@ TEST_F(MainWindowCore, ScheduledSuspension) {
   // Suspended by hand before the period starts: the schedule does not take it over, so
   // the end of the period does not un-suspend.
   core.OnCommand(ID_SUSPEND, 0);
-  host.suspendAt = true;
-  host.suspensionOver = false;
   core.OnMainTimer(At(22, 0, 0));
   EXPECT_FALSE(core.suspendedBySchedule);
-  host.suspensionOver = true;
   core.OnMainTimer(At(6, 0, 0));
   EXPECT_TRUE(core.suspended);
 }
 
 // The minute step against a real schedule, through the four suspension states.
 TEST_F(MainWindowCore, MinuteStepsFollowTheSchedule) {
-  CSchedule schedule;
   CScheduleEntry every(CScheduleEntry::CheckEvery);
   every.interval = 30;
   every.checkAllMailSystems = false;
   every.accounts = {{"2", false}};
   schedule.Add(every);
-  auto suspend = [&schedule](CTimeOfDay start, CTimeOfDay stop) {
+  auto suspend = [this](CTimeOfDay start, CTimeOfDay stop) {
     CScheduleEntry e(CScheduleEntry::SuspendPeriod);
     e.timeStart = start;
     e.timeStop = stop;
@@ -522,8 +516,6 @@ TEST_F(MainWindowCore, MinuteStepsFollowTheSchedule) {
   suspend({9, 0, true}, {10, 0, true});
   suspend({11, 0, true}, {11, 30, true});
   suspend({12, 0, false}, {1, 0, false});
-  host.schedule = &schedule;
-  host.accounts = &accounts;
 
   struct Step {
     int hour, minute;
@@ -600,9 +592,9 @@ TEST_F(MainWindowCore, ShutDownRunsOnce) {
 
 TEST_F(MainWindowCore, NoCheckStartsInsideANotificationPass) {
   // A check inside the pass would change the message list the pass is walking.
-  host.checkDue = true;
-  host.newCount = 1;
-  host.insidePass = [&] {
+  CheckEveryMinute(schedule, true);
+  notifications.newCount = 1;
+  notifications.insidePass = [&] {
     EXPECT_TRUE(core.notifying);
     core.OnMainTimer(At(9, 0, 0));
     core.OnCommand(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
@@ -616,7 +608,7 @@ TEST_F(MainWindowCore, NoCheckStartsInsideANotificationPass) {
   EXPECT_TRUE(host.checks.empty());
   EXPECT_FALSE(core.notifying);
   // Once the pass is over the same requests check.
-  host.insidePass = nullptr;
+  notifications.insidePass = nullptr;
   core.OnMainTimer(At(9, 1, 0));
   core.OnCommand(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
   EXPECT_EQ(host.checks.size(), 2u);

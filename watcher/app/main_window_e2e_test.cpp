@@ -13,7 +13,7 @@ namespace tw {
 using namespace tw::testing;
 
 TEST(MainWindow, ViewLogFromASecondCopyShowsTheStartLine) {
-  SetEmptySchedule(L"Software\\Copperbeck\\Tidewatch 2.0\\E2eLog");
+  SetEmptySchedule(InstanceRoot(L"E2eLog"));
   CRunningWatcher watcher(L"mailbox=E2eLog", L"Tidewatch - E2eLog");
   ASSERT_NE(watcher.Window(), nullptr);
   CStartedProgram second = StartProgram(L"Tidewatch.exe", L"mailbox=E2eLog viewlog");
@@ -30,7 +30,7 @@ TEST(MainWindow, ViewLogFromASecondCopyShowsTheStartLine) {
 }
 
 TEST(MainWindow, SuspendTwiceLogsBothWays) {
-  SetEmptySchedule(L"Software\\Copperbeck\\Tidewatch 2.0\\E2ePause");
+  SetEmptySchedule(InstanceRoot(L"E2ePause"));
   CRunningWatcher watcher(L"mailbox=E2ePause", L"Tidewatch - E2ePause");
   ASSERT_NE(watcher.Window(), nullptr);
   watcher.Post(ID_SUSPEND);
@@ -65,7 +65,7 @@ TEST(MainWindow, ViewerQueryAnswersZeroWhileTheEnvelopeWindowIsClosed) {
 }
 
 TEST(MainWindow, IconIsAddedAgainWhenTheTaskBarStartsAgain) {
-  SetEmptySchedule(L"Software\\Copperbeck\\Tidewatch 2.0\\E2eTaskbar");
+  SetEmptySchedule(InstanceRoot(L"E2eTaskbar"));
   CRunningWatcher watcher(L"mailbox=E2eTaskbar", L"Tidewatch - E2eTaskbar");
   ASSERT_NE(watcher.Window(), nullptr);
   NOTIFYICONDATAW icon{};
@@ -100,31 +100,21 @@ TEST(MainWindow, ExitCommandEndsTheProgram) {
 namespace tw {
 
 TEST(MainWindow, FirstStartLeavesTheDefaultIconAndTheCurrentLayout) {
-  const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eFirst";
-  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  const std::wstring root = InstanceRoot(L"E2eFirst");
+  DeleteTree(root);
   CRunningWatcher watcher(L"mailbox=E2eFirst", L"Tidewatch - E2eFirst");
   ASSERT_NE(watcher.Window(), nullptr);
-  auto number = [](const std::wstring& path, const wchar_t* name) {
-    DWORD value = 0, size = sizeof value;
-    LONG rc = RegGetValueW(HKEY_CURRENT_USER, path.c_str(), name, RRF_RT_REG_DWORD, nullptr, &value, &size);
-    return rc == ERROR_SUCCESS ? static_cast<long>(value) : -1L;
-  };
-  EXPECT_EQ(number(root, L"Schema"), 250);
-  EXPECT_EQ(number(root + L"\\Icons", L"Count"), 1);
-  wchar_t name[64] = {};
-  DWORD size = sizeof name;
-  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, (root + L"\\Icons\\0").c_str(), L"Name", RRF_RT_REG_SZ, nullptr,
-                         name, &size),
-            ERROR_SUCCESS);
-  EXPECT_STREQ(name, L"mailbox");
+  EXPECT_EQ(ReadNumber(root, L"Schema"), 250);
+  EXPECT_EQ(ReadNumber(root + L"\\Icons", L"Count"), 1);
+  ASSERT_EQ(ReadText(root + L"\\Icons\\0", L"Name"), L"mailbox");
   // The default schedule entry is written at once.
-  EXPECT_EQ(number(root + L"\\Schedule", L"Count"), 1);
-  EXPECT_EQ(number(root + L"\\Schedule\\1", L"EventType"), 1);
+  EXPECT_EQ(ReadNumber(root + L"\\Schedule", L"Count"), 1);
+  EXPECT_EQ(ReadNumber(root + L"\\Schedule\\1", L"EventType"), 1);
   EXPECT_EQ(watcher.Close(), 0u);
   // A second start reads the icon back instead of making another.
   CRunningWatcher again(L"mailbox=E2eFirst", L"Tidewatch - E2eFirst");
   ASSERT_NE(again.Window(), nullptr);
-  EXPECT_EQ(number(root + L"\\Icons", L"Count"), 1);
+  EXPECT_EQ(ReadNumber(root + L"\\Icons", L"Count"), 1);
   EXPECT_EQ(again.Close(), 0u);
 }
 

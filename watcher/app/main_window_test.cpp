@@ -163,7 +163,8 @@ TEST_F(TrayMenu, AccountsReadFromTheRegistryNameTheSubmenuItems) {
   }
   process.accounts.Clear();
   process.icons.Clear();
-  window->LoadSettings();
+  process.storedSettings.Load();
+  window->LoadIconImages();
   ASSERT_EQ(process.accounts.Count(), 3u);
   ASSERT_EQ(process.icons.Count(), 1u);
   window->Core().lastClickedIcon = process.icons.At(0)->id;

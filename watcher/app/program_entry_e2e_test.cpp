@@ -10,7 +10,7 @@ namespace tw {
 using namespace tw::testing;
 
 namespace {
-const std::wstring kRoot = L"Software\\Copperbeck\\Tidewatch 2.0";
+const std::wstring kRoot = InstanceRoot(L"");
 }  // namespace
 
 TEST(ProgramEntry, SecondStartWithCheckNowEndsAtOnceAndLeavesOneMainWindow) {
@@ -58,8 +58,8 @@ TEST(ProgramEntry, SecondPlainStartAnnouncesTheRunningCopy) {
 }
 
 TEST(ProgramEntry, CheckNowWithoutRunningCopySaysSoAndStartsNothing) {
-  const std::wstring root = kRoot + L"\\E2eNobody";
-  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  const std::wstring root = InstanceRoot(L"E2eNobody");
+  DeleteTree(root);
   CStartedProgram lone = StartProgram(L"Tidewatch.exe", L"mailbox=E2eNobody CheckNow");
   DWORD pid = lone.processId;
   HWND box = WaitForWindow(
@@ -84,8 +84,8 @@ TEST(ProgramEntry, CheckNowWithoutRunningCopySaysSoAndStartsNothing) {
 }
 
 TEST(ProgramEntry, NamedInstanceRunsBesideTheUnnamedOneWithItsOwnTree) {
-  const std::wstring homeRoot = kRoot + L"\\Home";
-  RegDeleteTreeW(HKEY_CURRENT_USER, homeRoot.c_str());
+  const std::wstring homeRoot = InstanceRoot(L"Home");
+  DeleteTree(homeRoot);
   CRunningWatcher unnamed(L"", L"Tidewatch");
   ASSERT_NE(unnamed.Window(), nullptr);
   EXPECT_FALSE(KeyExists(homeRoot));

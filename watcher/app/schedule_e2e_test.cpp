@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "dovecot_fixture.h"
-#include "password_scrambler.h"
 #include "resource.h"
 #include "utf.h"
 #include "watcher_driver.h"
@@ -13,7 +12,7 @@ using namespace tw::testing;
 
 namespace {
 
-const std::wstring kRoot = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eTimed";
+const std::wstring kRoot = InstanceRoot(L"E2eTimed");
 const char kUser[] = "tw6";
 
 std::string Message(const std::string& subject) {
@@ -30,8 +29,8 @@ TEST(ScheduleEndToEnd, ACheckOnceEntryChecksAtItsMinute) {
   server->DeliverMessage(kUser, Message("One"));
   server->DeliverMessage(kUser, Message("Two"));
 
-  ASSERT_TRUE(WriteInstanceWithAccount(kRoot, {2, 0, L"Dovecot", server->host, server->pop3Port, kUser,
-                                               AnsiText(ScramblePassword(std::string(kDovecotPassword)))}));
+  ASSERT_TRUE(WriteInstanceWithAccount(
+      kRoot, {2, 0, L"Dovecot", server->host, server->pop3Port, kUser, StoredPassword(kDovecotPassword)}));
 
   // The next minute, or the one after when this one is nearly over, so that the program is
   // surely running when it comes.
@@ -66,7 +65,7 @@ TEST(ScheduleEndToEnd, ACheckOnceEntryChecksAtItsMinute) {
   swprintf(stamp, 8, L"%02d:%02d]", hour, minute);
   EXPECT_NE(lines[2].find(stamp), std::wstring::npos) << LogText(log);
   EXPECT_EQ(watcher.Close(), 0u);
-  RegDeleteTreeW(HKEY_CURRENT_USER, kRoot.c_str());
+  DeleteTree(kRoot);
 }
 
 }  // namespace tw

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "fake_server.h"
-#include "password_scrambler.h"
 #include "resource.h"
 #include "utf.h"
 #include "watcher_driver.h"
@@ -67,7 +66,7 @@ std::vector<CFakeReply> Login(bool pipelining) {
 // The instance at root with one POP3 account on the scripted server.
 void WriteInstance(const std::wstring& root, int port) {
   ASSERT_TRUE(WriteInstanceWithAccount(
-      root, {2, 0, L"Scripted", "127.0.0.1", port, "scripted", AnsiText(ScramblePassword(kPassword))}));
+      root, {2, 0, L"Scripted", "127.0.0.1", port, "scripted", StoredPassword(kPassword)}));
 }
 
 bool HasLineContaining(HWND log, const std::wstring& text) {
@@ -89,7 +88,7 @@ TEST(ScriptedServerEndToEnd, PipeliningServerWithALongHeaderLineEndingInADot) {
   for (CFakeReply& r : Mailbox(note + "\r\n" + Header(1))) session.replies.push_back(std::move(r));
   CFakeServer server(session);
 
-  const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eLongLine";
+  const std::wstring root = InstanceRoot(L"E2eLongLine");
   ASSERT_NO_FATAL_FAILURE(WriteInstance(root, server.Port()));
   // Every message shows its subject in a window of its own.
   const std::wstring rule = root + L"\\Notifications\\0";
@@ -122,7 +121,7 @@ TEST(ScriptedServerEndToEnd, PipeliningServerWithALongHeaderLineEndingInADot) {
                                                    L"Message 5"}));
   EXPECT_FALSE(HasLineContaining(log, Widen(kPassword)));
   EXPECT_EQ(watcher.Close(), 0u);
-  RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+  DeleteTree(root);
 }
 
 // A refused STAT is an error of the check, whether STAT went with the login's flight or alone.
@@ -136,7 +135,7 @@ TEST(ScriptedServerEndToEnd, RefusedStatIsAnErrorAndTheCheckDoesNotComplete) {
       if (r.command != "STAT") session.replies.push_back(std::move(r));
     CFakeServer server(session);
 
-    const std::wstring root = L"Software\\Copperbeck\\Tidewatch 2.0\\E2eNoStat";
+    const std::wstring root = InstanceRoot(L"E2eNoStat");
     ASSERT_NO_FATAL_FAILURE(WriteInstance(root, server.Port()));
     CRunningWatcher watcher(L"mailbox=E2eNoStat", L"Tidewatch - E2eNoStat", false);
     ASSERT_NE(watcher.Window(), nullptr);
@@ -156,7 +155,7 @@ TEST(ScriptedServerEndToEnd, RefusedStatIsAnErrorAndTheCheckDoesNotComplete) {
     EXPECT_FALSE(HasLineContaining(log, L"Check completed.")) << LogText(log);
     EXPECT_FALSE(HasLineContaining(log, Widen(kPassword)));
     EXPECT_EQ(watcher.Close(), 0u);
-    RegDeleteTreeW(HKEY_CURRENT_USER, root.c_str());
+    DeleteTree(root);
   }
 }
 

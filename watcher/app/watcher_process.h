@@ -18,6 +18,7 @@
 #include "message_list.h"
 #include "notification.h"
 #include "notification_window_win32.h"
+#include "program_settings.h"
 #include "prompts_win32.h"
 #include "schedule.h"
 #include "settings_store_registry.h"
@@ -56,6 +57,8 @@ struct CWatcherProcess {
   CIconList icons;
   CSchedule schedule;
   CNotificationList notifications;
+  CProgramSettings storedSettings{store,    identity.registryRoot, accounts, settings,
+                                  schedule, notifications,         icons,    log};
   CMediaPlayer media{desktop, prompts, settings};
   std::unique_ptr<CNotificationWindows> notificationWindows;
   CMessageList messages;

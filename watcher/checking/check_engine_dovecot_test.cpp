@@ -12,13 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "activity_log.h"
-#include "check_engine.h"
-#include "desktop.h"
+#include "check_rig.h"
 #include "dovecot_fixture.h"
-#include "fake_clock.h"
 #include "fake_server.h"
-#include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
 #include "message_list.h"
@@ -52,14 +48,13 @@ class CCountingHost : public CRulelessCheckHost {
 }  // namespace
 
 // Users tw10 and tw11 belong to this program.
-class CheckDovecot : public ::testing::Test {
+class CheckDovecot : public ::testing::Test, public testing::CCheckRig<CCountingHost> {
  protected:
   void SetUp() override {
     auto found = CDovecot::FromEnvironment();
     ASSERT_TRUE(found.has_value()) << "the Dovecot fixture is not running";
     server = *found;
     settings.socketTimeout = 30;
-    accounts.context = &context;
     for (const char* user : {"tw10", "tw11"}) {
       server.ClearMailbox(user);
       auto a = std::make_unique<CPop3Account>();
@@ -78,7 +73,6 @@ class CheckDovecot : public ::testing::Test {
   }
   void TearDown() override { accounts.DeactivateAll(); }
 
-  bool Check() { return engine.CheckAccounts(accounts, messages, firstCheck, 0, CheckMode::Normal); }
   std::string LastLine() const { return log.Entries().front().text; }
   bool Logged(const std::string& text) const {
     return std::any_of(log.Entries().begin(), log.Entries().end(),
@@ -86,18 +80,6 @@ class CheckDovecot : public ::testing::Test {
   }
 
   CDovecot server;
-  CGlobalSettings settings;
-  CFakeClock clock;
-  CActivityLog log{settings, clock};
-  CNullDesktop desktop;
-  CAccountContext context{log, clock, desktop, settings};
-  CAccountList accounts;
-  CIconList icons;
-  CMessageList messages;
-  CCountingHost host{icons};
-  CNoDialer dialer;
-  CCheckEngine engine{{accounts, log, clock, dialer, host, icons}};
-  bool firstCheck = false;
 };
 
 TEST_F(CheckDovecot, NewMailThenMoreThenADeletedMessage) {

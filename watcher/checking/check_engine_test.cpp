@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "activity_log.h"
-#include "desktop.h"
-#include "fake_clock.h"
-#include "global_settings.h"
+#include "check_rig.h"
 #include "mail_account.h"
 #include "mail_exceptions.h"
 #include "mail_icon.h"
@@ -94,6 +91,7 @@ class CScriptedAccount : public CMailAccount {
 
 class CRecordingCheckHost : public CCheckHost {
  public:
+  explicit CRecordingCheckHost(CIconList& list) : icons(&list) {}
   std::vector<std::string> events;
   CMessageList* messages = nullptr;
   CIconList* icons = nullptr;
@@ -178,11 +176,10 @@ bool Has(const std::vector<std::string>& v, const std::string& s) {
 
 }  // namespace
 
-class CheckEngine : public ::testing::Test {
+class CheckEngine : public ::testing::Test, public testing::CCheckRig<CRecordingCheckHost, CFakeDialer> {
  protected:
   void SetUp() override {
     host.messages = &messages;
-    host.icons = &icons;
     auto icon = std::make_unique<CMailIcon>();
     icons.Append(std::move(icon));
   }
@@ -198,24 +195,10 @@ class CheckEngine : public ::testing::Test {
     icons.At(0)->AddAccountId(id);
     return ref;
   }
-  bool Check(CheckMode mode = CheckMode::Normal) {
-    return engine.CheckAccounts(accounts, messages, firstCheck, 0, mode);
-  }
   MessageState StateOf(const std::string& account, const std::string& identity) {
     CMessageSummary* m = messages.Find(account, identity);
     return m ? m->state : MessageState::Removed;
   }
-
-  CGlobalSettings settings;
-  CFakeClock clock;
-  CActivityLog log{settings, clock};
-  CAccountList accounts;
-  CMessageList messages;
-  CIconList icons;
-  CRecordingCheckHost host;
-  CFakeDialer dialer;
-  CCheckEngine engine{{accounts, log, clock, dialer, host, icons}};
-  bool firstCheck = false;
 };
 
 TEST_F(CheckEngine, NeverRunMailProgramMakesEverythingNewAndFoundAgainNotified) {
@@ -583,7 +566,6 @@ class CheckEngineLogins : public CheckEngine {
  protected:
   void SetUp() override {
     CheckEngine::SetUp();
-    accounts.context = &context;
     auto a = std::make_unique<CCountingLoginAccount>();
     a->id = "9";
     a->name = "Slow";
@@ -592,8 +574,6 @@ class CheckEngineLogins : public CheckEngine {
     icons.At(0)->AddAccountId("9");
     host.notify = true;
   }
-  CNullDesktop desktop;
-  CAccountContext context{log, clock, desktop, settings};
   CCountingLoginAccount* account = nullptr;
 };
 

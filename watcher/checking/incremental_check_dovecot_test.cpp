@@ -5,12 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "activity_log.h"
-#include "check_engine.h"
-#include "desktop.h"
+#include "check_rig.h"
 #include "dovecot_fixture.h"
-#include "fake_clock.h"
-#include "global_settings.h"
 #include "imap4_client.h"
 #include "mail_account.h"
 #include "mail_icon.h"
@@ -25,12 +21,12 @@ using testing::CDovecot;
 namespace {
 
 // One watcher: its own log, accounts, icons and message list, checking the shared mailbox.
-struct CWatcherSide {
-  CWatcherSide(const CDovecot& server, const std::string& user, CClock& clock, bool imap, bool incremental)
-      : clock(clock) {
+struct CWatcherSide : testing::CCheckRig<> {
+  CWatcherSide(const CDovecot& server, const std::string& user, CFakeClock& sharedClock, bool imap,
+               bool incremental)
+      : CCheckRig(&sharedClock) {
     settings.socketTimeout = 30;
     settings.logOnlyErrors = 2;  // the conversation is logged, so commands can be counted
-    accounts.context = &context;
     std::unique_ptr<CServerAccount> a;
     if (imap) {
       a = std::make_unique<CImap4Account>();
@@ -46,13 +42,11 @@ struct CWatcherSide {
     accounts.Append(std::move(a));
     icons.Append(MakeDefaultIcon(accounts));
     engine.SetIncremental(incremental);
+    firstCheck = true;
     accounts.ActivateAll();
   }
   ~CWatcherSide() { accounts.DeactivateAll(); }
 
-  bool Check(bool& firstCheck) {
-    return engine.CheckAccounts(accounts, messages, firstCheck, 0, CheckMode::Normal);
-  }
   // The logged commands holding this text (server lines start with "+", "-" or "*").
   int Sent(const std::string& text) const {
     int n = 0;
@@ -72,18 +66,6 @@ struct CWatcherSide {
         if (e.text.rfind(prefix, 0) == 0) lines.push_back(e.text);
     return lines;
   }
-
-  CClock& clock;
-  CGlobalSettings settings;
-  CActivityLog log{settings, clock};
-  CNullDesktop desktop;
-  CAccountContext context{log, clock, desktop, settings};
-  CAccountList accounts;
-  CIconList icons;
-  CMessageList messages;
-  CRulelessCheckHost host{icons};
-  CNoDialer dialer;
-  CCheckEngine engine{{accounts, log, clock, dialer, host, icons}};
 };
 
 std::string Describe(const CMessageSummary& m) {
@@ -164,11 +146,10 @@ TEST(IncrementalCheck, WalksLeaveTheSameListsAsReadingEveryHeader) {
     CFakeClock clock;
     CWatcherSide full(*server, user, clock, protocol.imap, false);
     CWatcherSide incremental(*server, user, clock, protocol.imap, true);
-    bool fullFirst = true, incrementalFirst = true;
 
     auto checkBoth = [&](const char* step) {
       SCOPED_TRACE(step);
-      EXPECT_EQ(full.Check(fullFirst), incremental.Check(incrementalFirst));
+      EXPECT_EQ(full.Check(), incremental.Check());
       EXPECT_EQ(Records(full.messages), Records(incremental.messages));
       EXPECT_EQ(full.CheckLines(), incremental.CheckLines());
       EXPECT_EQ(full.icons.At(0)->newCount, incremental.icons.At(0)->newCount);

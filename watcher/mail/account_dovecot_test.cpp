@@ -1,11 +1,8 @@
 // A POP3 account opening, keeping and closing its mailbox on a real Dovecot.
 #include <gtest/gtest.h>
 
-#include "activity_log.h"
-#include "desktop.h"
+#include "check_rig.h"
 #include "dovecot_fixture.h"
-#include "fake_clock.h"
-#include "global_settings.h"
 #include "mail_account.h"
 #include "message_summary.h"
 #include "network.h"
@@ -22,7 +19,7 @@ const char kMessage[] =
 
 }  // namespace
 
-class AccountDovecot : public ::testing::Test {
+class AccountDovecot : public ::testing::Test, public testing::CWatcherRig<> {
  protected:
   void SetUp() override {
     auto found = CDovecot::FromEnvironment();
@@ -40,11 +37,6 @@ class AccountDovecot : public ::testing::Test {
   void TearDown() override { account.Deactivate(); }
 
   CDovecot server;
-  CGlobalSettings settings;
-  CFakeClock clock;
-  CActivityLog log{settings, clock};
-  CNullDesktop desktop;
-  CAccountContext context{log, clock, desktop, settings};
   CPop3Account account;
 };
 

@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "activity_log.h"
-#include "fake_clock.h"
+#include "check_rig.h"
 #include "fake_server.h"
-#include "global_settings.h"
 #include "imap4_client.h"
 #include "mail_exceptions.h"
 #include "message_summary.h"
@@ -52,9 +50,8 @@ std::vector<std::string> WalkSubjects(CMailboxClient& client, int port) {
 }  // namespace
 
 TEST(LoginHandOver, NothingTheCheckNeedsIsSentBeforeTheLoginIsAnswered) {
-  CGlobalSettings settings;
-  CFakeClock clock;
-  CActivityLog log(settings, clock);
+  testing::CWatcherRig<> rig;
+  CActivityLog& log = rig.log;
   ASSERT_TRUE(StartNetworking(log));
   {
     testing::CFakeServer server(testing::CFakeSession{"+OK ready\r\n",

@@ -300,6 +300,18 @@ void CNotificationEngine::RepeatTick() {
   if (m_notifications.RepeatTick()) NotifyNewMessages(false, true);
 }
 
+void CNotificationEngine::StopRepeatTimer() {
+  m_notifications.StopRepeatTimer(m_host);
+}
+
+void CNotificationEngine::MarkNewMessagesNotified() {
+  m_messages.MarkNewNotified();
+}
+
+int CNotificationEngine::TotalNewCount() {
+  return m_messages.Recount(CAccountListFacts(m_accounts)).newCount;
+}
+
 void CNotificationEngine::NotifyNewMessages(bool force, bool repeat) {
   const CDefaultNotification* defaults = m_notifications.Default();
   if (!defaults || m_notifying) return;

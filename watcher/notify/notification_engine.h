@@ -48,7 +48,19 @@ std::vector<CMailAddress> ForwardRecipients(const std::string& actionTo);
 // Whether the rule's six conditions all hold for the message.
 bool RuleMatches(const CNotification& rule, const CMessageSummary& message);
 
-class CNotificationEngine {
+// What the main window asks of the notifications: the passes it starts and the new mail's
+// state when the user acknowledges it or opens the tray menu.
+class CNotificationPasses {
+ public:
+  virtual ~CNotificationPasses() = default;
+  virtual void NotifyAgain() = 0;
+  virtual void RepeatTick() = 0;
+  virtual void StopRepeatTimer() = 0;
+  virtual void MarkNewMessagesNotified() = 0;
+  virtual int TotalNewCount() = 0;
+};
+
+class CNotificationEngine : public CNotificationPasses {
  public:
   // accounts is the program's whole list: a check may pass only a selection, and messages of
   // the other accounts still count and still run their mail programs.
@@ -64,10 +76,14 @@ class CNotificationEngine {
   // it runs a nested message loop, which can deliver the repeat timer or "&Notify Again".
   void NotifyNewMessages(bool force, bool repeat);
   // "&Notify Again": the new messages notified once more, actions not run again.
-  void NotifyAgain();
+  void NotifyAgain() override;
   // The repeat timer's minute: a pass with repeat when a period ended. A tick during a pass is
   // dropped whole, so no period ends without its notification.
-  void RepeatTick();
+  void RepeatTick() override;
+  void StopRepeatTimer() override;
+  void MarkNewMessagesNotified() override;
+  // The new messages of every account, as the tray menu's "&Notify Again" item counts them.
+  int TotalNewCount() override;
   bool Notifying() const { return m_notifying; }
   // One message against the custom rules; true when a rule matched, notified when it notified.
   bool MatchAndAct(CMessageSummary& message, bool& notified, bool repeat);

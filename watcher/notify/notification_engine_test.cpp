@@ -9,10 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "activity_log.h"
+#include "check_rig.h"
 #include "desktop.h"
-#include "fake_clock.h"
-#include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
 #include "message_list.h"
@@ -89,10 +87,9 @@ std::unique_ptr<CMessageSummary> Message(const std::string& identity, MessageSta
 
 }  // namespace
 
-class Engine : public ::testing::Test {
+class Engine : public ::testing::Test, public testing::CWatcherRig<CRecordingHost> {
  protected:
   void SetUp() override {
-    accounts.context = &context;
     auto imap = MakeAccount(kMailSystemImap4);
     imap->id = "1";
     imap->name = "Work";
@@ -121,14 +118,6 @@ class Engine : public ::testing::Test {
   }
   CMailIcon& Icon() { return *icons.First(); }
 
-  CGlobalSettings settings;
-  CFakeClock clock;
-  CActivityLog log{settings, clock};
-  CRecordingHost host;
-  CAccountContext context{log, clock, host, settings};
-  CAccountList accounts;
-  CIconList icons;
-  CMessageList messages;
   CNotificationList notifications;
   CNotificationEngine engine{notifications, accounts, icons, messages, host};
 };
