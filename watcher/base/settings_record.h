@@ -4,7 +4,7 @@
 // from two others, a migration from an older name or layout) stays as a step of the record's
 // own Load beside the walk.
 //
-//   const CSettingsField<CThing> kThingFields[] = {
+//   constexpr CSettingsField<CThing> kThingFields[] = {
 //       Field<&CThing::name>("Name").Capacity(61),
 //       Field<&CThing::password>("Password").Secret(30),
 //       Field<&CThing::options, &COptions::size>("Size").Since(170),
