@@ -7,6 +7,30 @@
 
 namespace tw {
 
+namespace {
+
+using G = CGlobalSettings;
+using Movie = CMoviePlayerOptions;
+
+constexpr CSettingsField<G> kFields[] = {
+    Field<&G::lastPropPage>("LastPropPage"),
+    Field<&G::showEachError>("ShowEachError"),
+    Field<&G::logOnlyErrors>("LogOnlyErrors"),
+    Field<&G::showCloseButtons>("ShowCloseButtons"),
+    Field<&G::showDeleteButtons>("ShowDeleteButtons"),
+    Field<&G::useTidereel>("UseTidereel"),
+    Field<&G::moviePlayer, &Movie::size>("VivevaduvaSize").Since(kSchemaWithMoviePlayer),
+    Field<&G::moviePlayer, &Movie::blankScreen>("VivevaduvaBlankScreen").Since(kSchemaWithMoviePlayer),
+    Field<&G::moviePlayer, &Movie::onTop>("VivevaduvaOnTop").Since(kSchemaWithMoviePlayer),
+    Field<&G::moviePlayer, &Movie::action>("VivevaduvaAction").Since(kSchemaWithMoviePlayer),
+    Field<&G::lockMailboxSetup>("LockMailboxSetup").With(kFieldReadOnly),
+    Field<&G::disableExitAndSuspend>("DisableExitAndSuspend").With(kFieldReadOnly),
+    Field<&G::socketTimeout>("SocketTimeout"),
+    Field<&G::useTideread>("UseTideread").ResetTo(1),
+};
+
+}  // namespace
+
 std::string FormatSpeed(double speed) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f", speed);
@@ -17,22 +41,18 @@ double ParseSpeed(const std::string& text) {
   return std::strtod(text.c_str(), nullptr);
 }
 
+CFieldTable<CGlobalSettings> CGlobalSettings::Fields() {
+  return kFields;
+}
+
 void CGlobalSettings::Load(CSettingsStore& store, const std::string& rootPath) {
   auto key = store.OpenKey(rootPath, true);
   if (!key) return;
+  // The layout number comes first: it says which values the record holds.
   schema = kSchemaWhenAbsent;
   key->ReadNumber("Schema", schema);
-  key->ReadNumber("LastPropPage", lastPropPage);
-  key->ReadNumber("ShowEachError", showEachError);
-  key->ReadNumber("LogOnlyErrors", logOnlyErrors);
-  key->ReadNumber("ShowCloseButtons", showCloseButtons);
-  key->ReadNumber("ShowDeleteButtons", showDeleteButtons);
-  key->ReadNumber("UseTidereel", useTidereel);
+  LoadFields(Fields(), *key, *this, schema);
   if (schema >= kSchemaWithMoviePlayer) {
-    key->ReadNumber("VivevaduvaSize", moviePlayer.size);
-    key->ReadNumber("VivevaduvaBlankScreen", moviePlayer.blankScreen);
-    key->ReadNumber("VivevaduvaOnTop", moviePlayer.onTop);
-    key->ReadNumber("VivevaduvaAction", moviePlayer.action);
     std::string speedText;
     if (key->ReadString("VivevaduvaSpeed", speedText, 256)) moviePlayer.speed = ParseSpeed(speedText);
   } else {
@@ -40,33 +60,18 @@ void CGlobalSettings::Load(CSettingsStore& store, const std::string& rootPath) {
     // user turns it on.
     useTidereel = 0;
   }
-  key->ReadNumber("LockMailboxSetup", lockMailboxSetup);
-  key->ReadNumber("DisableExitAndSuspend", disableExitAndSuspend);
+  // Set by hand in the registry; only a positive size replaces the default.
   std::int32_t overflow = 0;
   if (key->ReadInt("ErrorLogOverflow", overflow) && overflow > 0)
     errorLogOverflow = static_cast<std::uint32_t>(overflow);
-  key->ReadNumber("SocketTimeout", socketTimeout);
-  useTideread = 1;
-  key->ReadNumber("UseTideread", useTideread);
 }
 
 bool CGlobalSettings::Save(CSettingsStore& store, const std::string& rootPath) const {
   auto key = store.OpenKey(rootPath, true);
   if (!key) return false;
   bool ok = key->WriteNumber("Schema", kSchemaWritten);
-  ok = key->WriteNumber("VivevaduvaSize", moviePlayer.size) && ok;
-  ok = key->WriteNumber("VivevaduvaBlankScreen", moviePlayer.blankScreen) && ok;
-  ok = key->WriteNumber("VivevaduvaOnTop", moviePlayer.onTop) && ok;
-  ok = key->WriteNumber("VivevaduvaAction", moviePlayer.action) && ok;
   ok = key->WriteString("VivevaduvaSpeed", FormatSpeed(moviePlayer.speed)) && ok;
-  ok = key->WriteNumber("LastPropPage", lastPropPage) && ok;
-  ok = key->WriteNumber("ShowEachError", showEachError) && ok;
-  ok = key->WriteNumber("LogOnlyErrors", logOnlyErrors) && ok;
-  ok = key->WriteNumber("UseTidereel", useTidereel) && ok;
-  ok = key->WriteNumber("ShowCloseButtons", showCloseButtons) && ok;
-  ok = key->WriteNumber("ShowDeleteButtons", showDeleteButtons) && ok;
-  ok = key->WriteNumber("SocketTimeout", socketTimeout) && ok;
-  ok = key->WriteNumber("UseTideread", useTideread) && ok;
+  ok = SaveFields(Fields(), *key, *this) && ok;
   return ok;
 }
 

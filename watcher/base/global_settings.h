@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings_record.h"
+
 namespace tw {
 
 class CSettingsStore;
@@ -43,6 +45,10 @@ struct CGlobalSettings {
   void Load(CSettingsStore& store, const std::string& rootPath);
   // Writes the values that the program owns, with the current layout number.
   bool Save(CSettingsStore& store, const std::string& rootPath) const;
+
+  // The stored values but the layout number, the movie player's speed and the log's size
+  // limit, which have stored forms of their own.
+  static CFieldTable<CGlobalSettings> Fields();
 };
 
 // The layout number of the stored settings, as the account loader reads it.

@@ -4,35 +4,37 @@
 
 namespace tw {
 
+namespace {
+
+using D = CDialupSettings;
+
+constexpr CSettingsField<D> kFields[] = {
+    Field<&D::rasUser>("RasUser").Capacity(D::kUserCapacity),
+    Field<&D::rasPassword>("RasPassword").Secret(D::kPasswordCapacity),
+    Field<&D::rasDomain>("RasDomain").Capacity(D::kDomainCapacity),
+    Field<&D::rasEntry>("RasEntry").Capacity(D::kEntryCapacity),
+    Field<&D::redialWhenBusy>("RedialWhenBusy"),
+    Field<&D::redialTries>("RedialTries"),
+    Field<&D::redialMinutes>("RedialMinutes"),
+    Field<&D::redialSeconds>("RedialSeconds"),
+    // A missing value means the account does not dial, whatever the record held.
+    Field<&D::connectionType>("ConnectionType").ResetTo(false),
+    Field<&D::stayConnectedPromptSecs>("StayConnectedPromptSecs"),
+    Field<&D::stayConnectedOption>("StayConnectedOption"),
+};
+
+}  // namespace
+
+CFieldTable<CDialupSettings> CDialupSettings::Fields() {
+  return kFields;
+}
+
 void CDialupSettings::Load(CSettingsKey& key) {
-  key.ReadString("RasUser", rasUser, kUserCapacity);
-  key.ReadPassword("RasPassword", rasPassword, kPasswordCapacity);
-  key.ReadString("RasDomain", rasDomain, kDomainCapacity);
-  key.ReadString("RasEntry", rasEntry, kEntryCapacity);
-  ReadFlag(key, "RedialWhenBusy", redialWhenBusy);
-  key.ReadInt("RedialTries", redialTries);
-  key.ReadInt("RedialMinutes", redialMinutes);
-  key.ReadInt("RedialSeconds", redialSeconds);
-  connectionType = false;
-  ReadFlag(key, "ConnectionType", connectionType);
-  key.ReadInt("StayConnectedPromptSecs", stayConnectedPromptSecs);
-  key.ReadInt("StayConnectedOption", stayConnectedOption);
+  LoadFields(Fields(), key, *this);
 }
 
 bool CDialupSettings::Save(CSettingsKey& key) const {
-  bool ok = true;
-  ok &= key.WriteString("RasUser", rasUser);
-  ok &= key.WritePassword("RasPassword", rasPassword);
-  ok &= key.WriteString("RasDomain", rasDomain);
-  ok &= key.WriteString("RasEntry", rasEntry);
-  ok &= key.WriteNumber("RedialWhenBusy", redialWhenBusy);
-  ok &= key.WriteInt("RedialTries", redialTries);
-  ok &= key.WriteInt("RedialMinutes", redialMinutes);
-  ok &= key.WriteInt("RedialSeconds", redialSeconds);
-  ok &= key.WriteNumber("ConnectionType", connectionType);
-  ok &= key.WriteInt("StayConnectedPromptSecs", stayConnectedPromptSecs);
-  ok &= key.WriteInt("StayConnectedOption", stayConnectedOption);
-  return ok;
+  return SaveFields(Fields(), key, *this);
 }
 
 }  // namespace tw

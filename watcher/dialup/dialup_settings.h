@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-namespace tw {
+#include "settings_record.h"
 
-class CSettingsKey;
+namespace tw {
 
 enum class StayConnectedOption : std::int32_t { IfNewMail = 0, Always = 1, Never = 2 };
 
@@ -33,6 +33,9 @@ struct CDialupSettings {
   // "ConnectionType", which is then 0.
   void Load(CSettingsKey& key);
   bool Save(CSettingsKey& key) const;
+
+  // The stored values, each once.
+  static CFieldTable<CDialupSettings> Fields();
 };
 
 }  // namespace tw

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "activity_log.h"
-#include "mail_account.h"
 #include "command_ids.h"
+#include "mail_account.h"
 #include "settings_store.h"
 #include "text.h"
 
@@ -16,9 +16,41 @@ namespace {
 
 std::int32_t g_nextIconId = 1;
 
-const char* const kMouseActionNames[6] = {"DoubleClickCommand",     "ShiftDoubleClickCommand",
-                                          "CtrlDoubleClickCommand", "ClickCommand",
-                                          "ShiftClickCommand",      "CtrlClickCommand"};
+using I = CMailIcon;
+
+// A mouse action takes its gesture's default when the record has none.
+template <int Gesture>
+constexpr CSettingsField<I> MouseAction(const char* name) {
+  return Field<&I::mouseActions, Gesture>(name)
+      .ResetTo(I::kDefaultMouseActions[Gesture])
+      .With(kFieldProtected);
+}
+
+constexpr CSettingsField<I> kFields[] = {
+    Field<&I::hideIfNoNew>("HideIconIfNoNew"),
+    Field<&I::showUnread>("ShowUnread"),
+    Field<&I::showName>("ShowName"),
+    Field<&I::promptRunMailCompose>("PromptRunMailCompose").With(kFieldProtected),
+    Field<&I::promptEnvelopeHeaders>("PromptEnvelopeHeaders").With(kFieldProtected),
+    Field<&I::promptEnvelopeActions>("PromptEnvelopeActions").With(kFieldProtected),
+    Field<&I::customIcons>("CustomIcons"),
+    Field<&I::customIconFile>("CustomIconFile").Capacity(I::kCustomIconFileCapacity),
+    MouseAction<static_cast<int>(MouseGesture::DoubleClick)>("DoubleClickCommand"),
+    MouseAction<static_cast<int>(MouseGesture::ShiftDoubleClick)>("ShiftDoubleClickCommand"),
+    MouseAction<static_cast<int>(MouseGesture::CtrlDoubleClick)>("CtrlDoubleClickCommand"),
+    MouseAction<static_cast<int>(MouseGesture::Click)>("ClickCommand"),
+    MouseAction<static_cast<int>(MouseGesture::ShiftClick)>("ShiftClickCommand"),
+    MouseAction<static_cast<int>(MouseGesture::CtrlClick)>("CtrlClickCommand"),
+    // Colours have a stored form of their own (see ReadColor).
+    Field<&I::iconColor>("IconColor").With(kFieldLoadedByHand),
+    // Older layouts had no switch; Load derives it from the colour.
+    Field<&I::overrideColor>("OverrideColor").Since(kSchemaWithOverrideColor + 1),
+    Field<&I::colorToReplace>("IconColorToOverride").With(kFieldLoadedByHand),
+    Field<&I::promptProperties>("PromptOptionsAccounts").With(kFieldProtected),
+    Field<&I::password>("Password").Secret(I::kPasswordCapacity).With(kFieldProtected),
+    Field<&I::name>("Name").Capacity(I::kNameCapacity),
+    Field<&I::defaultAccountId>("DefaultAccountID").Capacity(I::kStoredAccountIdCapacity),
+};
 
 // A missing colour and one stored with all bits set both mean silver.
 std::uint32_t ReadColor(CSettingsKey& key, const char* name) {
@@ -58,19 +90,14 @@ void CMailIcon::ResetIdCounter(std::int32_t next) {
   g_nextIconId = next;
 }
 
+CFieldTable<CMailIcon> CMailIcon::Fields() {
+  return kFields;
+}
+
 void CMailIcon::CopyUnprotectedFrom(const CMailIcon& other) {
-  const std::string keptPassword = password;
-  const bool keptPrompts[4] = {promptRunMailCompose, promptEnvelopeHeaders, promptEnvelopeActions,
-                               promptProperties};
-  std::int32_t keptActions[6];
-  for (int i = 0; i < 6; ++i) keptActions[i] = mouseActions[i];
+  const CMailIcon kept = *this;
   *this = other;
-  password = keptPassword;
-  promptRunMailCompose = keptPrompts[0];
-  promptEnvelopeHeaders = keptPrompts[1];
-  promptEnvelopeActions = keptPrompts[2];
-  promptProperties = keptPrompts[3];
-  for (int i = 0; i < 6; ++i) mouseActions[i] = keptActions[i];
+  CopyFields(Fields(), kept, *this, kFieldProtected);
 }
 
 bool CMailIcon::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema,
@@ -78,33 +105,12 @@ bool CMailIcon::Load(CSettingsKey& parent, const std::string& subkey, std::uint3
   auto key = parent.OpenKey(subkey, true);
   if (!key) return false;
 
-  ReadFlag(*key, "HideIconIfNoNew", hideIfNoNew);
-  ReadFlag(*key, "ShowUnread", showUnread);
-  ReadFlag(*key, "ShowName", showName);
-  ReadFlag(*key, "PromptRunMailCompose", promptRunMailCompose);
-  ReadFlag(*key, "PromptEnvelopeHeaders", promptEnvelopeHeaders);
-  ReadFlag(*key, "PromptEnvelopeActions", promptEnvelopeActions);
-  ReadFlag(*key, "CustomIcons", customIcons);
-  key->ReadString("CustomIconFile", customIconFile, kCustomIconFileCapacity);
-
-  for (int i = 0; i < 6; ++i) {
-    mouseActions[i] = kDefaultMouseActions[i];
-    key->ReadInt(kMouseActionNames[i], mouseActions[i]);
-  }
-
+  LoadFields(Fields(), *key, *this, schema);
   iconColor = ReadColor(*key, "IconColor");
   // Older layouts had no switch: any colour but silver was meant to be painted.
-  if (schema > kSchemaWithOverrideColor)
-    ReadFlag(*key, "OverrideColor", overrideColor);
-  else
-    overrideColor = iconColor != kIconSilver;
+  if (schema <= kSchemaWithOverrideColor) overrideColor = iconColor != kIconSilver;
   colorToReplace = ReadColor(*key, "IconColorToOverride");
 
-  ReadFlag(*key, "PromptOptionsAccounts", promptProperties);
-  key->ReadPassword("Password", password, kPasswordCapacity);
-  key->ReadString("Name", name, kNameCapacity);
-
-  key->ReadString("DefaultAccountID", defaultAccountId, kStoredAccountIdCapacity);
   if (defaultAccountId.empty()) {
     std::string defaultName;
     if (key->ReadString("DefaultAccount", defaultName, kStoredAccountNameCapacity))
@@ -141,23 +147,7 @@ bool CMailIcon::Load(CSettingsKey& parent, const std::string& subkey, std::uint3
 bool CMailIcon::Save(CSettingsKey& parent, const std::string& subkey) const {
   auto key = parent.OpenKey(subkey, true);
   if (!key) return false;
-  bool ok = true;
-  ok &= key->WriteNumber("HideIconIfNoNew", hideIfNoNew);
-  ok &= key->WriteNumber("ShowUnread", showUnread);
-  ok &= key->WriteNumber("ShowName", showName);
-  ok &= key->WriteNumber("PromptRunMailCompose", promptRunMailCompose);
-  ok &= key->WriteNumber("OverrideColor", overrideColor);
-  ok &= key->WriteNumber("CustomIcons", customIcons);
-  ok &= key->WriteString("CustomIconFile", customIconFile);
-  ok &= key->WriteNumber("PromptEnvelopeHeaders", promptEnvelopeHeaders);
-  ok &= key->WriteNumber("PromptEnvelopeActions", promptEnvelopeActions);
-  ok &= key->WriteNumber("PromptOptionsAccounts", promptProperties);
-  for (int i = 0; i < 6; ++i) ok &= key->WriteInt(kMouseActionNames[i], mouseActions[i]);
-  ok &= key->WriteNumber("IconColor", iconColor);
-  ok &= key->WriteNumber("IconColorToOverride", colorToReplace);
-  ok &= key->WritePassword("Password", password);
-  ok &= key->WriteString("Name", name);
-  ok &= key->WriteString("DefaultAccountID", defaultAccountId);
+  bool ok = SaveFields(Fields(), *key, *this);
   ok &= key->WriteInt("Accounts", static_cast<std::int32_t>(accountIds.size()));
   for (std::size_t i = 0; i < accountIds.size(); ++i) {
     auto accountKey = key->OpenKey(AccountSubkey(i), true);

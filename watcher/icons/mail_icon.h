@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "settings_record.h"
+
 namespace tw {
 
 class CAccountList;
@@ -94,6 +96,9 @@ class CMailIcon {
   // The pages' copy: everything but what protects the icon (password, prompt flags and mouse
   // actions), which only the protected page may change.
   void CopyUnprotectedFrom(const CMailIcon& other);
+
+  // The stored values, each once; the account list is stored beside them.
+  static CFieldTable<CMailIcon> Fields();
 
   // Reads the record below parent over the defaults. schema is the stored layout number;
   // accounts resolve names of older layouts. Returns true when the record was of an older

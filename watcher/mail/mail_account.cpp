@@ -54,6 +54,40 @@ std::int32_t TranslateOldDialOption(bool present, std::int32_t stored) {
   return kDialLanOnly;
 }
 
+using A = CMailAccount;
+
+constexpr CSettingsField<A> kAccountFields[] = {
+    Field<&A::name>("Name").Capacity(A::kNameCapacity),
+    Field<&A::id>("ID").Capacity(A::kIdCapacity),
+    Field<&A::mailPath>("MailPath").Capacity(A::kPathCapacity),
+    Field<&A::mailProgramParams>("MailProgramParams").Capacity(A::kPathCapacity),
+    Field<&A::mailProgramDir>("MailProgramDir").Capacity(A::kPathCapacity),
+    Field<&A::profile>("Profile").Capacity(A::kProfileCapacity),
+    Field<&A::password>("MailPassword").Secret(A::kPasswordCapacity),
+    Field<&A::mailServer>("MailServer").Capacity(A::kServerCapacity),
+    Field<&A::lastInbox>("LastInbox").Capacity(A::kLastInboxCapacity),
+    Field<&A::mailSystemType>("MailSystemType"),
+    Field<&A::mailVendor>("MailVendor"),
+    Field<&A::dialOption>("DialOption").With(kFieldLoadedByHand),
+    Field<&A::stayLoggedOn>("StayLoggedOn"),
+    Field<&A::checkOnStart>("CheckOnStart"),
+    Field<&A::markPreviewedAsRead>("MarkPreviewedAsRead"),
+};
+
+constexpr CSettingsField<CServerAccount> kServerFields[] = {
+    Field<&CServerAccount::port>("Port"),
+    Field<&CServerAccount::mailSendServer>("MailSendServer").Capacity(A::kServerCapacity),
+    Field<&CServerAccount::friendlyUserName>("FriendlyUserName").Capacity(A::kServerCapacity),
+    Field<&CServerAccount::emailAddress>("EMailAddress").Capacity(A::kServerCapacity),
+    Field<&CServerAccount::smtpPort>("SMTPPort"),
+};
+
+constexpr CSettingsField<CMapiAccount> kMapiFields[] = {
+    Field<&CMapiAccount::clickMsnConnect>("ClickMSNConnect"),
+    Field<&CMapiAccount::forceMapiDownload>("ForceMAPIDownload"),
+    Field<&CMapiAccount::mapiDll>("MapiDLL").Capacity(CMapiAccount::kMapiDllCapacity),
+};
+
 }  // namespace
 
 const CMailVendor* FindMailVendor(std::int32_t vendor) {
@@ -80,24 +114,9 @@ void SetNextAccountId(std::uint32_t next) {
 // ---- CMailAccount ----
 
 CMailAccount::CMailAccount(const CMailAccount& other)
-    : dialIfNeeded(other.dialIfNeeded),
-      markPreviewedAsRead(other.markPreviewedAsRead),
-      stayLoggedOn(other.stayLoggedOn),
-      checkOnStart(other.checkOnStart),
-      mailSystemType(other.mailSystemType),
-      mailVendor(other.mailVendor),
-      dialOption(other.dialOption),
-      id(other.id),
-      name(other.name),
-      profile(other.profile),
-      password(other.password),
-      mailPath(other.mailPath),
-      mailProgramParams(other.mailProgramParams),
-      mailProgramDir(other.mailProgramDir),
-      mailServer(other.mailServer),
-      lastInbox(other.lastInbox),
-      dialup(other.dialup),
-      m_context(other.m_context) {}
+    : dialIfNeeded(other.dialIfNeeded), dialup(other.dialup), m_context(other.m_context) {
+  CopyFields(Fields(), other, *this);
+}
 
 void CMailAccount::LogInformation(const std::string& text) const {
   if (m_context) m_context->log.AddInformation(text);
@@ -117,53 +136,30 @@ void CMailAccount::SetDialOption(std::int32_t option) {
   dialup.connectionType = option != kDialLanOnly;
 }
 
+CFieldTable<CMailAccount> CMailAccount::Fields() {
+  return kAccountFields;
+}
+
 void CMailAccount::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) {
   auto key = parent.OpenKey(subkey, false);
   if (!key) return;
-  key->ReadString("Name", name, kNameCapacity);
-  key->ReadString("ID", id, kIdCapacity);
+  LoadFields(Fields(), *key, *this);
   if (id.empty()) id = TakeNewAccountId();
-  key->ReadString("MailPath", mailPath, kPathCapacity);
-  key->ReadString("MailProgramParams", mailProgramParams, kPathCapacity);
-  key->ReadString("MailProgramDir", mailProgramDir, kPathCapacity);
-  key->ReadString("Profile", profile, kProfileCapacity);
-  key->ReadPassword("MailPassword", password, kPasswordCapacity);
-  key->ReadString("MailServer", mailServer, kServerCapacity);
-  key->ReadString("LastInbox", lastInbox, kLastInboxCapacity);
-  key->ReadInt("MailSystemType", mailSystemType);
   if (mailSystemType > kMailSystemImap4) mailSystemType = 0;
-  key->ReadInt("MailVendor", mailVendor);
+  // Older layouts numbered the dial option otherwise, and a missing one means a LAN.
   std::int32_t stored = 0;
   bool present = key->ReadInt("DialOption", stored);
   if (schema <= kSchemaWithOldDialOption)
     dialOption = TranslateOldDialOption(present, stored);
   else
     dialOption = present ? stored : kDialLanOnly;
-  ReadFlag(*key, "StayLoggedOn", stayLoggedOn);
-  ReadFlag(*key, "CheckOnStart", checkOnStart);
-  ReadFlag(*key, "MarkPreviewedAsRead", markPreviewedAsRead);
   dialup.Load(*key);
 }
 
 bool CMailAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
   auto key = parent.OpenKey(subkey, true);
   if (!key) return false;
-  bool ok = true;
-  ok &= key->WriteString("ID", id);
-  ok &= key->WriteString("Name", name);
-  ok &= key->WriteString("MailPath", mailPath);
-  ok &= key->WriteString("MailProgramParams", mailProgramParams);
-  ok &= key->WriteString("MailProgramDir", mailProgramDir);
-  ok &= key->WriteString("Profile", profile);
-  ok &= key->WriteString("LastInbox", lastInbox);
-  ok &= key->WritePassword("MailPassword", password);
-  ok &= key->WriteString("MailServer", mailServer);
-  ok &= key->WriteInt("MailSystemType", mailSystemType);
-  ok &= key->WriteInt("MailVendor", mailVendor);
-  ok &= key->WriteInt("DialOption", dialOption);
-  ok &= key->WriteNumber("StayLoggedOn", stayLoggedOn);
-  ok &= key->WriteNumber("CheckOnStart", checkOnStart);
-  ok &= key->WriteNumber("MarkPreviewedAsRead", markPreviewedAsRead);
+  bool ok = SaveFields(Fields(), *key, *this);
   ok &= dialup.Save(*key);
   return ok;
 }
@@ -261,13 +257,13 @@ void CMailAccount::RunMailProgram() {
 
 // ---- POP3 and IMAP4 ----
 
-CServerAccount::CServerAccount(const CServerAccount& other)
-    : CMailAccount(other),
-      mailSendServer(other.mailSendServer),
-      emailAddress(other.emailAddress),
-      friendlyUserName(other.friendlyUserName),
-      port(other.port),
-      smtpPort(other.smtpPort) {}
+CServerAccount::CServerAccount(const CServerAccount& other) : CMailAccount(other) {
+  CopyFields(Fields(), other, *this);
+}
+
+CFieldTable<CServerAccount> CServerAccount::Fields() {
+  return kServerFields;
+}
 
 CServerAccount::~CServerAccount() {
   CloseMailSource();
@@ -276,26 +272,13 @@ CServerAccount::~CServerAccount() {
 
 void CServerAccount::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) {
   CMailAccount::Load(parent, subkey, schema);
-  auto key = parent.OpenKey(subkey, false);
-  if (!key) return;
-  key->ReadInt("Port", port);
-  key->ReadString("MailSendServer", mailSendServer, kServerCapacity);
-  key->ReadString("FriendlyUserName", friendlyUserName, kServerCapacity);
-  key->ReadString("EMailAddress", emailAddress, kServerCapacity);
-  key->ReadInt("SMTPPort", smtpPort);
+  if (auto key = parent.OpenKey(subkey, false)) LoadFields(Fields(), *key, *this);
 }
 
 bool CServerAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
   if (!CMailAccount::Save(parent, subkey)) return false;
   auto key = parent.OpenKey(subkey, true);
-  if (!key) return false;
-  bool ok = true;
-  ok &= key->WriteInt("Port", port);
-  ok &= key->WriteString("MailSendServer", mailSendServer);
-  ok &= key->WriteString("FriendlyUserName", friendlyUserName);
-  ok &= key->WriteString("EMailAddress", emailAddress);
-  ok &= key->WriteInt("SMTPPort", smtpPort);
-  return ok;
+  return key && SaveFields(Fields(), *key, *this);
 }
 
 bool CServerAccount::ValidateMailbox(CAccountValidation& validation) const {
@@ -436,24 +419,19 @@ std::unique_ptr<CMailboxClient> CImap4Account::CreateClient() {
 
 // ---- Simple MAPI ----
 
+CFieldTable<CMapiAccount> CMapiAccount::Fields() {
+  return kMapiFields;
+}
+
 void CMapiAccount::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) {
   CMailAccount::Load(parent, subkey, schema);
-  auto key = parent.OpenKey(subkey, false);
-  if (!key) return;
-  ReadFlag(*key, "ClickMSNConnect", clickMsnConnect);
-  ReadFlag(*key, "ForceMAPIDownload", forceMapiDownload);
-  key->ReadString("MapiDLL", mapiDll, kMapiDllCapacity);
+  if (auto key = parent.OpenKey(subkey, false)) LoadFields(Fields(), *key, *this);
 }
 
 bool CMapiAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
   if (!CMailAccount::Save(parent, subkey)) return false;
   auto key = parent.OpenKey(subkey, true);
-  if (!key) return false;
-  bool ok = true;
-  ok &= key->WriteNumber("ClickMSNConnect", clickMsnConnect);
-  ok &= key->WriteNumber("ForceMAPIDownload", forceMapiDownload);
-  ok &= key->WriteString("MapiDLL", mapiDll);
-  return ok;
+  return key && SaveFields(Fields(), *key, *this);
 }
 
 bool CMapiAccount::ValidateMailbox(CAccountValidation& validation) const {

@@ -14,6 +14,7 @@
 #include "dialup_settings.h"
 #include "mail_source.h"
 #include "prompts.h"
+#include "settings_record.h"
 
 namespace tw {
 
@@ -147,6 +148,8 @@ class CMailAccount {
   // stored layout number.
   virtual void Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema);
   virtual bool Save(CSettingsKey& parent, const std::string& subkey) const;
+  // The values every account stores, each once; the dial-up values are the dial-up record's.
+  static CFieldTable<CMailAccount> Fields();
 
   // Each check stops at the first failure; true when the values may be kept.
   bool Validate(CAccountValidation& validation) const;
@@ -215,6 +218,8 @@ class CServerAccount : public CMailAccount {
 
   void Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) override;
   bool Save(CSettingsKey& parent, const std::string& subkey) const override;
+  // The values a server account stores beside those of every account.
+  static CFieldTable<CServerAccount> Fields();
   bool ValidateMailbox(CAccountValidation& validation) const override;
 
   void Activate() override;
@@ -281,6 +286,8 @@ class CMapiAccount : public CMailAccount {
   std::int32_t Kind() const override { return kMailSystemMapi; }
   void Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) override;
   bool Save(CSettingsKey& parent, const std::string& subkey) const override;
+  // The values a MAPI account stores beside those of every account.
+  static CFieldTable<CMapiAccount> Fields();
   bool ValidateMailbox(CAccountValidation& validation) const override;
   CMailSource* OpenMailSource(PromptOwner owner, bool localCheck) override;
   void EndCheck() override {}

@@ -14,74 +14,90 @@ namespace {
 
 using L = CNotificationLimits;
 
-// Every value of the record once: loader and saver walk the same tables, so a value cannot be
-// read under one name and written under another.
-struct CNumberField {
-  const char* name;
-  std::int32_t& (*field)(CNotification&);
+using N = CNotification;
+using Condition = CNotificationCondition;
+using Action = CNotificationAction;
+
+// Texts are taken whole or not at all (see ReadLimited).
+constexpr unsigned kWhole = kFieldWholeOrNothing;
+
+constexpr CSettingsField<N> kFields[] = {
+    Field<&N::MediaFile>("MediaFile"),
+    Field<&N::NoNotify>("NoNotify"),
+    Field<&N::Beep>("Beep"),
+    Field<&N::Message>("Message"),
+    Field<&N::OneForEach>("OneForEach"),
+    Field<&N::RunMail>("RunMail"),
+    Field<&N::Repeat>("Repeat"),
+    Field<&N::RepeatMinutes>("RepeatMinutes"),
+    Field<&N::action, &Action::ActionType>("ActionType"),
+    Field<&N::action, &Action::Hide>("Hide"),
+    Field<&N::action, &Action::IncludeOrigText>("IncludeOrigText"),
+    Field<&N::condition, &Condition::Enabled>("Enabled"),
+    Field<&N::condition, &Condition::AccountCondition>("AccountCondition"),
+    Field<&N::condition, &Condition::AuthorCondition>("AuthorCondition"),
+    Field<&N::condition, &Condition::SubjectCondition>("SubjectCondition"),
+    Field<&N::condition, &Condition::TextCondition>("TextCondition"),
+    Field<&N::condition, &Condition::ToCondition>("ToCondition"),
+    Field<&N::condition, &Condition::CCCondition>("CCCondition"),
+    // Present after a load, empty when the record has none.
+    Field<&N::MessageBoxText>("MessageBoxText").Capacity(L::kMediaText).With(kWhole | kFieldResetOnLoad),
+    Field<&N::MediaFilePath>("MediaFilePath").Capacity(L::kMediaText).With(kWhole | kFieldResetOnLoad),
+    Field<&N::MediaFileParams>("MediaFileParams").Capacity(L::kMediaText).With(kWhole | kFieldResetOnLoad),
+    Field<&N::MediaFileDir>("MediaFileDir").Capacity(L::kMediaText).With(kWhole | kFieldResetOnLoad),
+    Field<&N::action, &Action::ActionText>("ActionText")
+        .Capacity(L::kActionText)
+        .With(kWhole | kFieldResetOnLoad),
+    Field<&N::action, &Action::ActionTo>("ActionTo")
+        .Capacity(L::kActionText)
+        .With(kWhole | kFieldResetOnLoad),
+    Field<&N::condition, &Condition::DisplayName>("DisplayName").Capacity(L::kDisplayName).With(kWhole),
+    // A reload must not keep an identifier that the record no longer names.
+    Field<&N::condition, &Condition::AccountTextID>("AccountTextID")
+        .Capacity(L::kStoredAccountId)
+        .With(kWhole | kFieldResetOnLoad),
+    Field<&N::condition, &Condition::AuthorText>("AuthorText").Capacity(L::kAuthorText).With(kWhole),
+    Field<&N::condition, &Condition::SubjectText>("SubjectText").Capacity(L::kSubjectText).With(kWhole),
+    Field<&N::condition, &Condition::TextText>("TextText").Capacity(L::kTextText).With(kWhole),
+    Field<&N::condition, &Condition::ToText>("ToText").Capacity(L::kToText).With(kWhole),
+    Field<&N::condition, &Condition::CCText>("CCText").Capacity(L::kCCText).With(kWhole),
+    Field<&N::RunMailAccountID>("RunMailAccountID")
+        .Capacity(L::kStoredAccountId)
+        .With(kWhole | kFieldResetOnLoad),
 };
 
-const CNumberField kNumberFields[] = {
-    {"MediaFile", [](CNotification& n) -> std::int32_t& { return n.MediaFile; }},
-    {"NoNotify", [](CNotification& n) -> std::int32_t& { return n.NoNotify; }},
-    {"Beep", [](CNotification& n) -> std::int32_t& { return n.Beep; }},
-    {"Message", [](CNotification& n) -> std::int32_t& { return n.Message; }},
-    {"OneForEach", [](CNotification& n) -> std::int32_t& { return n.OneForEach; }},
-    {"RunMail", [](CNotification& n) -> std::int32_t& { return n.RunMail; }},
-    {"Repeat", [](CNotification& n) -> std::int32_t& { return n.Repeat; }},
-    {"RepeatMinutes", [](CNotification& n) -> std::int32_t& { return n.RepeatMinutes; }},
-    {"ActionType", [](CNotification& n) -> std::int32_t& { return n.action.ActionType; }},
-    {"Hide", [](CNotification& n) -> std::int32_t& { return n.action.Hide; }},
-    {"IncludeOrigText", [](CNotification& n) -> std::int32_t& { return n.action.IncludeOrigText; }},
-    {"Enabled", [](CNotification& n) -> std::int32_t& { return n.condition.Enabled; }},
-    {"AccountCondition", [](CNotification& n) -> std::int32_t& { return n.condition.AccountCondition; }},
-    {"AuthorCondition", [](CNotification& n) -> std::int32_t& { return n.condition.AuthorCondition; }},
-    {"SubjectCondition", [](CNotification& n) -> std::int32_t& { return n.condition.SubjectCondition; }},
-    {"TextCondition", [](CNotification& n) -> std::int32_t& { return n.condition.TextCondition; }},
-    {"ToCondition", [](CNotification& n) -> std::int32_t& { return n.condition.ToCondition; }},
-    {"CCCondition", [](CNotification& n) -> std::int32_t& { return n.condition.CCCondition; }},
-};
+using D = CDefaultNotification;
+static_assert(kEnvelopeColumnSlots == 5, "one field per slot below");
 
-struct COwnedTextField {
-  const char* name;
-  std::size_t limit;
-  std::optional<std::string>& (*field)(CNotification&);
-};
-
-const COwnedTextField kOwnedTextFields[] = {
-    {"MessageBoxText", L::kMediaText,
-     [](CNotification& n) -> std::optional<std::string>& { return n.MessageBoxText; }},
-    {"MediaFilePath", L::kMediaText,
-     [](CNotification& n) -> std::optional<std::string>& { return n.MediaFilePath; }},
-    {"MediaFileParams", L::kMediaText,
-     [](CNotification& n) -> std::optional<std::string>& { return n.MediaFileParams; }},
-    {"MediaFileDir", L::kMediaText,
-     [](CNotification& n) -> std::optional<std::string>& { return n.MediaFileDir; }},
-    {"ActionText", L::kActionText,
-     [](CNotification& n) -> std::optional<std::string>& { return n.action.ActionText; }},
-    {"ActionTo", L::kActionText,
-     [](CNotification& n) -> std::optional<std::string>& { return n.action.ActionTo; }},
-};
-
-struct CFixedTextField {
-  const char* name;
-  std::size_t limit;
-  std::string& (*field)(CNotification&);
-};
-
-const CFixedTextField kFixedTextFields[] = {
-    {"DisplayName", L::kDisplayName,
-     [](CNotification& n) -> std::string& { return n.condition.DisplayName; }},
-    {"AccountTextID", L::kStoredAccountId,
-     [](CNotification& n) -> std::string& { return n.condition.AccountTextID; }},
-    {"AuthorText", L::kAuthorText, [](CNotification& n) -> std::string& { return n.condition.AuthorText; }},
-    {"SubjectText", L::kSubjectText,
-     [](CNotification& n) -> std::string& { return n.condition.SubjectText; }},
-    {"TextText", L::kTextText, [](CNotification& n) -> std::string& { return n.condition.TextText; }},
-    {"ToText", L::kToText, [](CNotification& n) -> std::string& { return n.condition.ToText; }},
-    {"CCText", L::kCCText, [](CNotification& n) -> std::string& { return n.condition.CCText; }},
-    {"RunMailAccountID", L::kStoredAccountId,
-     [](CNotification& n) -> std::string& { return n.RunMailAccountID; }},
+constexpr CSettingsField<D> kEnvelopeFields[] = {
+    Field<&D::Envelope>("Envelope"),
+    Field<&D::EnvelopeOnTop>("EnvelopeOnTop"),
+    Field<&D::EIShowUnread>("EIShowUnread"),
+    Field<&D::HideIcon>("HideIcon"),
+    Field<&D::ShowEnvelopePane>("ShowEnvelopePane"),
+    Field<&D::EnvelopeColumn, 0>("EnvelopeColumn0"),
+    Field<&D::EnvelopeColumn, 1>("EnvelopeColumn1"),
+    Field<&D::EnvelopeColumn, 2>("EnvelopeColumn2"),
+    Field<&D::EnvelopeColumn, 3>("EnvelopeColumn3"),
+    Field<&D::EnvelopeColumn, 4>("EnvelopeColumn4"),
+    Field<&D::EnvelopeColumnVisible, 0>("EnvelopeColumnVisible0"),
+    Field<&D::EnvelopeColumnVisible, 1>("EnvelopeColumnVisible1"),
+    Field<&D::EnvelopeColumnVisible, 2>("EnvelopeColumnVisible2"),
+    Field<&D::EnvelopeColumnVisible, 3>("EnvelopeColumnVisible3"),
+    Field<&D::EnvelopeColumnVisible, 4>("EnvelopeColumnVisible4"),
+    Field<&D::EnvelopeWidth, 0>("EnvelopeWidth0"),
+    Field<&D::EnvelopeWidth, 1>("EnvelopeWidth1"),
+    Field<&D::EnvelopeWidth, 2>("EnvelopeWidth2"),
+    Field<&D::EnvelopeWidth, 3>("EnvelopeWidth3"),
+    Field<&D::EnvelopeWidth, 4>("EnvelopeWidth4"),
+    Field<&D::SortColumn>("SortColumn"),
+    Field<&D::SortAscending>("SortAscending"),
+    Field<&D::EnvelopeX>("EnvelopeX"),
+    Field<&D::EnvelopeY>("EnvelopeY"),
+    Field<&D::EnvelopeW>("EnvelopeW"),
+    Field<&D::EnvelopeH>("EnvelopeH"),
+    // In a subkey; a record without one keeps the dialog's own font.
+    Field<&D::envelopeFont>("EnvelopeFont"),
 };
 
 // A stored text longer than its limit (terminator included) is not taken at all: a cut
@@ -103,10 +119,6 @@ void ResolveAccountName(CSettingsKey& key, const char* nameValue, std::string& a
   if (const CMailAccount* account = accounts.FindByName(name)) accountId = account->id;
 }
 
-std::string Indexed(const char* name, int i) {
-  return name + std::to_string(i);
-}
-
 std::string NotificationsPath(const std::string& root) {
   return root + "\\Notifications";
 }
@@ -117,19 +129,18 @@ bool ContainsNoCase(const std::optional<std::string>& text, const char* needle) 
 
 }  // namespace
 
+CFieldTable<CNotification> CNotification::Fields() {
+  return kFields;
+}
+
+CFieldTable<CDefaultNotification> CDefaultNotification::Fields() {
+  return kEnvelopeFields;
+}
+
 bool CNotification::Load(CSettingsKey& parent, const std::string& subkey, const CAccountList& accounts) {
   auto key = parent.OpenKey(subkey, true);
   if (!key) return false;
-  for (const auto& f : kNumberFields) key->ReadInt(f.name, f.field(*this));
-  for (const auto& f : kOwnedTextFields) {
-    std::string text;
-    ReadLimited(*key, f.name, text, f.limit);
-    f.field(*this) = std::move(text);
-  }
-  // A reload must not keep an identifier that the record no longer names.
-  condition.AccountTextID.clear();
-  RunMailAccountID.clear();
-  for (const auto& f : kFixedTextFields) ReadLimited(*key, f.name, f.field(*this), f.limit);
+  LoadFields(Fields(), *key, *this);
   ResolveAccountName(*key, "AccountText", condition.AccountTextID, accounts);
   ResolveAccountName(*key, "RunMailAccount", RunMailAccountID, accounts);
   return true;
@@ -137,34 +148,11 @@ bool CNotification::Load(CSettingsKey& parent, const std::string& subkey, const 
 
 bool CNotification::Save(CSettingsKey& parent, const std::string& subkey) const {
   auto key = parent.OpenKey(subkey, true);
-  if (!key) return false;
-  // The tables hand out writable fields; saving only reads them.
-  CNotification& self = const_cast<CNotification&>(*this);
-  bool ok = true;
-  for (const auto& f : kOwnedTextFields)
-    if (const auto& text = f.field(self)) ok = key->WriteString(f.name, *text) && ok;
-  for (const auto& f : kFixedTextFields) ok = key->WriteString(f.name, f.field(self)) && ok;
-  for (const auto& f : kNumberFields) ok = key->WriteInt(f.name, f.field(self)) && ok;
-  return ok;
+  return key && SaveFields(Fields(), *key, *this);
 }
 
 void CNotification::CopyFrom(const CNotification& other) {
-  if (this == &other) return;
-  condition = other.condition;
-  action = other.action;
-  NoNotify = other.NoNotify;
-  Beep = other.Beep;
-  Message = other.Message;
-  MediaFile = other.MediaFile;
-  OneForEach = other.OneForEach;
-  RunMail = other.RunMail;
-  Repeat = other.Repeat;
-  RepeatMinutes = other.RepeatMinutes;
-  RunMailAccountID = other.RunMailAccountID;
-  MessageBoxText = other.MessageBoxText;
-  MediaFilePath = other.MediaFilePath;
-  MediaFileParams = other.MediaFileParams;
-  MediaFileDir = other.MediaFileDir;
+  CopyFields(Fields(), other, *this);
 }
 
 bool CDefaultNotification::Load(CSettingsKey& parent, const std::string& subkey,
@@ -172,23 +160,7 @@ bool CDefaultNotification::Load(CSettingsKey& parent, const std::string& subkey,
   if (!CNotification::Load(parent, subkey, accounts)) return false;
   auto key = parent.OpenKey(subkey, true);
   if (!key) return false;
-  key->ReadInt("Envelope", Envelope);
-  key->ReadInt("EnvelopeOnTop", EnvelopeOnTop);
-  key->ReadInt("EIShowUnread", EIShowUnread);
-  key->ReadInt("HideIcon", HideIcon);
-  key->ReadInt("ShowEnvelopePane", ShowEnvelopePane);
-  for (int i = 0; i < kEnvelopeColumnSlots; ++i) {
-    key->ReadInt(Indexed("EnvelopeColumn", i), EnvelopeColumn[i]);
-    key->ReadInt(Indexed("EnvelopeColumnVisible", i), EnvelopeColumnVisible[i]);
-    key->ReadInt(Indexed("EnvelopeWidth", i), EnvelopeWidth[i]);
-  }
-  key->ReadInt("SortColumn", SortColumn);
-  key->ReadInt("SortAscending", SortAscending);
-  key->ReadInt("EnvelopeX", EnvelopeX);
-  key->ReadInt("EnvelopeY", EnvelopeY);
-  key->ReadInt("EnvelopeW", EnvelopeW);
-  key->ReadInt("EnvelopeH", EnvelopeH);
-  if (auto font = key->OpenKey("EnvelopeFont", false)) ReadFont(*font, envelopeFont);
+  LoadFields(Fields(), *key, *this);
   return true;
 }
 
@@ -196,47 +168,12 @@ bool CDefaultNotification::Save(CSettingsKey& parent, const std::string& subkey)
   bool ok = CNotification::Save(parent, subkey);
   auto key = parent.OpenKey(subkey, true);
   if (!key) return false;
-  ok = key->WriteInt("Envelope", Envelope) && ok;
-  ok = key->WriteInt("EnvelopeOnTop", EnvelopeOnTop) && ok;
-  ok = key->WriteInt("EIShowUnread", EIShowUnread) && ok;
-  ok = key->WriteInt("HideIcon", HideIcon) && ok;
-  ok = key->WriteInt("ShowEnvelopePane", ShowEnvelopePane) && ok;
-  for (int i = 0; i < kEnvelopeColumnSlots; ++i) {
-    ok = key->WriteInt(Indexed("EnvelopeColumn", i), EnvelopeColumn[i]) && ok;
-    ok = key->WriteInt(Indexed("EnvelopeColumnVisible", i), EnvelopeColumnVisible[i]) && ok;
-    ok = key->WriteInt(Indexed("EnvelopeWidth", i), EnvelopeWidth[i]) && ok;
-  }
-  ok = key->WriteInt("SortColumn", SortColumn) && ok;
-  ok = key->WriteInt("SortAscending", SortAscending) && ok;
-  ok = key->WriteInt("EnvelopeX", EnvelopeX) && ok;
-  ok = key->WriteInt("EnvelopeY", EnvelopeY) && ok;
-  ok = key->WriteInt("EnvelopeW", EnvelopeW) && ok;
-  ok = key->WriteInt("EnvelopeH", EnvelopeH) && ok;
-  auto font = key->OpenKey("EnvelopeFont", true);
-  ok = font && WriteFont(*font, envelopeFont) && ok;
-  return ok;
+  return SaveFields(Fields(), *key, *this) && ok;
 }
 
 void CDefaultNotification::CopyFrom(const CDefaultNotification& other) {
-  if (this == &other) return;
   CNotification::CopyFrom(other);
-  Envelope = other.Envelope;
-  EnvelopeOnTop = other.EnvelopeOnTop;
-  envelopeFont = other.envelopeFont;
-  EIShowUnread = other.EIShowUnread;
-  HideIcon = other.HideIcon;
-  ShowEnvelopePane = other.ShowEnvelopePane;
-  for (int i = 0; i < kEnvelopeColumnSlots; ++i) {
-    EnvelopeColumn[i] = other.EnvelopeColumn[i];
-    EnvelopeColumnVisible[i] = other.EnvelopeColumnVisible[i];
-    EnvelopeWidth[i] = other.EnvelopeWidth[i];
-  }
-  SortColumn = other.SortColumn;
-  SortAscending = other.SortAscending;
-  EnvelopeX = other.EnvelopeX;
-  EnvelopeY = other.EnvelopeY;
-  EnvelopeW = other.EnvelopeW;
-  EnvelopeH = other.EnvelopeH;
+  CopyFields(Fields(), other, *this);
 }
 
 CNotification& CNotificationList::Append(std::unique_ptr<CNotification> rule) {

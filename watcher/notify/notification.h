@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "settings_record.h"
 #include "settings_store.h"
 
 namespace tw {
@@ -98,6 +99,8 @@ class CNotification {
   virtual bool Load(CSettingsKey& parent, const std::string& subkey, const CAccountList& accounts);
   virtual bool Save(CSettingsKey& parent, const std::string& subkey) const;
   void CopyFrom(const CNotification& other);
+  // The stored values, each once; what an older record named by display name is read beside.
+  static CFieldTable<CNotification> Fields();
 
   CNotificationCondition condition;
   CNotificationAction action;
@@ -125,6 +128,8 @@ class CDefaultNotification : public CNotification {
   bool Save(CSettingsKey& parent, const std::string& subkey) const override;
   // The base record and every envelope setting.
   void CopyFrom(const CDefaultNotification& other);
+  // The envelope values stored beside the base record's.
+  static CFieldTable<CDefaultNotification> Fields();
 
   // The Envelope Information window's settings.
   std::int32_t Envelope = 1;
