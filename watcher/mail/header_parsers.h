@@ -31,4 +31,14 @@ std::string ConvertDate(std::string_view value);
 
 inline constexpr const char* kUnrepresentableDate = "1970/01/01 00:00:00";
 
+// Which header fields a walk takes into its summaries.
+enum class HeaderFields {
+  kEnvelope,         // sender, reply address, recipients, subject and date
+  kEnvelopeAndMime,  // those, the content type and the MIME version
+};
+
+// One header line, unfolded ("Name: value"), into summary when it names one of fields; any
+// other line is passed over. Names are matched without regard to case.
+void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFields fields);
+
 }  // namespace tw

@@ -55,6 +55,45 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
                      std::int32_t timeoutSeconds) = 0;
   virtual void Logout() = 0;
   virtual long GetMessageCount() = 0;
+  void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
+
+ protected:
+  // What the first call of a walk found: whether a listing asked at login waits for it, and
+  // whether a walk of this session went before it.
+  struct CWalkStart {
+    bool prefetched;
+    bool kept;
+  };
+
+  // A new session: nothing deleted, no listing asked at login, no walk begun.
+  void StartSession() {
+    m_deleted = false;
+    m_prefetched = false;
+    m_walked = false;
+  }
+  // The first call of a walk clears first. The walk reads from a listing only when known
+  // messages can be passed over; a listing asked at login serves this walk alone.
+  CWalkStart BeginWalk(bool& first) {
+    first = false;
+    const CWalkStart start{m_prefetched, m_walked};
+    m_prefetched = false;
+    m_walked = true;
+    m_listed = m_known != nullptr;
+    return start;
+  }
+  // A message is marked deleted: the session's end removes it, and a listing asked at login
+  // no longer tells the mailbox as it is.
+  void MarkDeleted() {
+    m_deleted = true;
+    m_prefetched = false;
+  }
+  bool Known(const std::string& identity) const { return m_known && m_known->count(identity) > 0; }
+
+  const CIdentitySet* m_known = nullptr;
+  bool m_listed = false;      // the current walk reads from a listing of the whole mailbox
+  bool m_prefetched = false;  // a listing asked at login waits for the session's first walk
+  bool m_walked = false;      // a walk of this session has begun
+  bool m_deleted = false;     // this session marked messages deleted, which its end removes
 };
 
 }  // namespace tw

@@ -6,7 +6,22 @@
 namespace tw {
 
 namespace {
+
 constexpr std::size_t kMaxLogicalLine = 65536;
+
+}  // namespace
+
+void CProtocolClient::RefuseLineBreak(const std::string& command) {
+  if (HasLineBreak(command)) {
+    throw CSocketException(CSocketException::kWrite,
+                           "A command for the mail server contains a line break and was not sent.");
+  }
+}
+
+CProtocolClient::CHiddenConversation::CHiddenConversation(CProtocolClient& client, const std::string& shown)
+    : m_client(client), m_logging(client.logConversation) {
+  if (m_logging) m_client.m_log.AddInformation(shown);
+  m_client.logConversation = false;
 }
 
 CSocketConnection& CProtocolClient::Connection() {
@@ -16,21 +31,20 @@ CSocketConnection& CProtocolClient::Connection() {
 }
 
 void CProtocolClient::SendCommand(const std::string& command) {
-  if (command.find_first_of("\r\n") != std::string::npos) {
-    throw CSocketException(CSocketException::kWrite,
-                           "A command for the mail server contains a line break and was not sent.");
-  }
+  RefuseLineBreak(command);
   if (logConversation) m_log.AddInformation(command);
   Connection().WriteString(command + "\r\n");
+}
+
+void CProtocolClient::SendSecret(const std::string& command, const std::string& shown) {
+  CHiddenConversation hidden(*this, shown);
+  SendCommand(command);
 }
 
 void CProtocolClient::SendCommands(const std::vector<std::string>& commands) {
   std::string flight;
   for (const auto& command : commands) {
-    if (command.find_first_of("\r\n") != std::string::npos) {
-      throw CSocketException(CSocketException::kWrite,
-                             "A command for the mail server contains a line break and was not sent.");
-    }
+    RefuseLineBreak(command);
     if (logConversation) m_log.AddInformation(command);
     flight += command + "\r\n";
   }
@@ -44,6 +58,20 @@ const std::string& CProtocolClient::ReadReplyLine() {
   m_line.swap(m_nextLine);
   if (logConversation) m_log.AddInformation(m_line);
   return m_line;
+}
+
+std::vector<std::string> CProtocolClient::ReadReply(const std::function<bool(const std::string&)>& isLastLine,
+                                                    std::size_t maxLines) {
+  std::vector<std::string> lines;
+  for (;;) {
+    if (lines.size() >= maxLines) {
+      throw CSocketException(CSocketException::kGeneral,
+                             FormatText("The mail server sent a reply of more than %lu lines.",
+                                        static_cast<unsigned long>(maxLines)));
+    }
+    lines.push_back(ReadReplyLine());
+    if (isLastLine(lines.back())) return lines;
+  }
 }
 
 bool CProtocolClient::IsContinuationLine() const {
@@ -103,6 +131,22 @@ bool CProtocolClient::ReadBodyLogicalLine() {
     }
     // A header folded without end is read to its end but not kept beyond any use.
     if (m_logical.size() < kMaxLogicalLine) m_logical += m_line;
+  }
+}
+
+void CProtocolClient::ReadBody(BodyLines kind, std::size_t maxLines,
+                               const std::function<void(const std::string&)>& onLine,
+                               const std::function<void()>& tooMany) {
+  const bool logical = kind == BodyLines::kLogical;
+  if (logical) StartBody();
+  std::size_t lines = 0;
+  while (logical ? ReadBodyLogicalLine() : ReadBodyLine()) {
+    if (lines < maxLines) {
+      ++lines;
+      onLine(logical ? m_logical : m_line);
+    } else if (tooMany) {
+      tooMany();
+    }
   }
 }
 
