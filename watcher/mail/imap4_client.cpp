@@ -642,11 +642,7 @@ bool CImap4Client::IsUnread(const std::string& identity) {
 }
 
 bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
-  // The size comes from the server too: a wild one must not ask for unbounded memory.
-  const std::size_t capacity =
-      summary.size <= 0 ? 0
-                        : static_cast<std::size_t>(std::min<std::uint64_t>(
-                              static_cast<std::uint64_t>(summary.size), CMessageSummary::kMaxTextBytes));
+  const std::size_t capacity = TextCapacity(summary.size);
   bool seen = false;
   const long number = FindMessage(summary.identity, &seen);
   if (number <= 0) return false;

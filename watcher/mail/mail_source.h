@@ -2,15 +2,17 @@
 // delete one, ask whether one is unread. The POP3, IMAP4 and MAPI clients implement it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
+#include "message_summary.h"
 #include "protocol_client.h"
 
 namespace tw {
-
-class CMessageSummary;
 
 // Identities by view: the strings they look at belong to the caller and outlive their use.
 using CIdentitySet = std::unordered_set<std::string_view>;
@@ -88,6 +90,13 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
     m_prefetched = false;
   }
   bool Known(const std::string& identity) const { return m_known && m_known->count(identity) > 0; }
+  // What a message's text may take, from its listed size: that comes from the server, and a
+  // wild one must not ask for unbounded memory.
+  static std::size_t TextCapacity(std::int64_t listedSize) {
+    if (listedSize <= 0) return 0;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(listedSize), CMessageSummary::kMaxTextBytes));
+  }
 
   const CIdentitySet* m_known = nullptr;
   bool m_listed = false;      // the current walk reads from a listing of the whole mailbox

@@ -439,11 +439,7 @@ bool CPop3Client::GetMessageText(CMessageSummary& summary, bool) {
   const std::string retr = FormatText("RETR %ld", number);
   SendCommand(retr);
   if (!ReadStatus(retr)) return false;
-  // The listed size comes from the server: a wild one must not ask for unbounded memory.
-  const std::size_t size =
-      summary.size <= 0 ? 0
-                        : static_cast<std::size_t>(std::min<std::uint64_t>(
-                              static_cast<std::uint64_t>(summary.size), CMessageSummary::kMaxTextBytes));
+  const std::size_t size = TextCapacity(summary.size);
   std::string text;
   if (!Connection().ReadUntilTerminator(text, size + 6)) {
     // Longer than the server's own count: keep what fits, as the listing's size allows,
