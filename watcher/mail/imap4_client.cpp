@@ -22,8 +22,6 @@ constexpr const char* kTruncatedMarker = "\r\n----message truncated----\r\n";
 constexpr std::uint64_t kMaxLiteral = std::uint64_t{1} << 30;
 // Of a header literal only this much is parsed; the rest is read and dropped.
 constexpr std::size_t kHeaderKeep = 1 << 20;
-// A folded header field is joined up to this size; the rest of its lines are passed over.
-constexpr std::size_t kMaxField = 65536;
 // How much of a server's line an error text quotes.
 constexpr std::size_t kQuoted = 200;
 
@@ -135,16 +133,15 @@ bool HasSeenFlag(const std::string& line, std::size_t flags) {
   return seen != std::string::npos && (close == std::string::npos || seen + 5 <= close);
 }
 
-// Each field whole: a line that begins with a blank or a tab continues the field above it and
-// is joined to it without separator, as the POP3 client reads a header. The envelope fields
-// only: the listed walk asks no others of the server, and the walk that reads whole headers
+// Each field whole, its continuation lines joined as the POP3 client joins them. The envelope
+// fields only: the listed walk asks no others of the server, and the walk that reads whole headers
 // must leave the same summaries.
 void ParseHeaderText(const std::string& text, CMessageSummary& summary) {
   std::string field;
   bool open = false;
   ForEachLine(text, [&](const std::string& l, bool) {
-    if (open && !l.empty() && IsBlank(l[0])) {
-      if (field.size() < kMaxField) field += l;
+    if (open && ContinuesField(l)) {
+      Unfold(field, l);
       return;
     }
     if (open) ParseHeaderLine(field, summary, HeaderFields::kEnvelope);
@@ -400,16 +397,9 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
 }
 
 void CImap4Client::Logout() {
-  if (!m_connection) return;
-  try {
-    Send("CLOSE");
-    // Only removing deleted messages makes the answer worth a round trip: without them the
-    // server has nothing to do for CLOSE that the hang-up does not do as well.
-    if (m_deleted) ReadUntilTagged({}, nullptr);
-  } catch (const CSocketException&) {
-  } catch (const CMessageException&) {
-  }
-  m_connection.reset();
+  // Without deleted messages to remove the server has nothing to do for CLOSE that the hang-up
+  // does not do as well.
+  EndSession([this] { Send("CLOSE"); }, [this] { ReadUntilTagged({}, nullptr); });
 }
 
 bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
+#include "mail_exceptions.h"
 #include "message_summary.h"
 #include "protocol_client.h"
 
@@ -82,6 +84,19 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
     m_walked = true;
     m_listed = m_known != nullptr;
     return start;
+  }
+  // Ends an open session: farewell sends the protocol's last command, and awaitAnswer reads
+  // its answer only when the session deleted messages, which the server removes then (for
+  // nothing else is the round trip worth waiting). A failure of either ends it just as well.
+  void EndSession(const std::function<void()>& farewell, const std::function<void()>& awaitAnswer) {
+    if (!m_connection) return;
+    try {
+      farewell();
+      if (m_deleted) awaitAnswer();
+    } catch (const CSocketException&) {
+    } catch (const CMessageException&) {
+    }
+    m_connection.reset();
   }
   // A message is marked deleted: the session's end removes it, and a listing asked at login
   // no longer tells the mailbox as it is.

@@ -190,14 +190,8 @@ void CPop3Client::ReadCapabilities() {
 }
 
 void CPop3Client::Logout() {
-  if (!m_connection) return;
-  try {
-    SendCommand("QUIT");
-    // Only deletions make the answer worth a round trip: the server removes them at QUIT.
-    if (m_deleted) ReadReplyLine();
-  } catch (const CSocketException&) {
-  }
-  m_connection.reset();
+  // The server removes the deletions at QUIT.
+  EndSession([this] { SendCommand("QUIT"); }, [this] { ReadReplyLine(); });
 }
 
 long CPop3Client::GetMessageCount() {

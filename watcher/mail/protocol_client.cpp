@@ -1,15 +1,10 @@
 #include "protocol_client.h"
 
 #include "activity_log.h"
+#include "header_parsers.h"
 #include "mail_exceptions.h"
 
 namespace tw {
-
-namespace {
-
-constexpr std::size_t kMaxLogicalLine = 65536;
-
-}  // namespace
 
 void CProtocolClient::RefuseLineBreak(const std::string& command) {
   if (HasLineBreak(command)) {
@@ -75,7 +70,7 @@ std::vector<std::string> CProtocolClient::ReadReply(const std::function<bool(con
 }
 
 bool CProtocolClient::IsContinuationLine() const {
-  return !m_line.empty() && (m_line[0] == '\t' || m_line[0] == ' ');
+  return ContinuesField(m_line);
 }
 
 bool CProtocolClient::IsEndLine() const {
@@ -92,8 +87,7 @@ void CProtocolClient::ReadLogicalLine() {
     ReadReplyLine();
     m_linePending = false;
     if (!IsContinuationLine()) return;
-    // A header folded without end is read to its end but not kept beyond any use.
-    if (m_logical.size() < kMaxLogicalLine) m_logical += m_line;
+    Unfold(m_logical, m_line);
     m_linePending = true;
   }
 }
@@ -129,8 +123,7 @@ bool CProtocolClient::ReadBodyLogicalLine() {
       m_bodyLookAhead = true;
       return true;
     }
-    // A header folded without end is read to its end but not kept beyond any use.
-    if (m_logical.size() < kMaxLogicalLine) m_logical += m_line;
+    Unfold(m_logical, m_line);
   }
 }
 
