@@ -213,6 +213,10 @@ void CPop3Client::ClearListing() {
   m_next = 0;
 }
 
+void CPop3Client::ReadListing(const std::function<void(const std::string&)>& onLine) {
+  ReadBody(BodyLines::kPhysical, kMaxListing, onLine, ThrowListingTooLong);
+}
+
 void CPop3Client::ReadListings(bool sent) {
   ClearListing();
   // STAT's count only tells that the mailbox is there: the walk goes over what the listings
@@ -222,32 +226,25 @@ void CPop3Client::ReadListings(bool sent) {
 
   // Read whole before anything is kept: both listings name a message by number, and only a
   // message that both name (LIST alone when there is no UIDL) is walked.
-  // Every line counts, parsed or not: a listing may not run for ever.
   std::vector<std::pair<long, std::string>> uids;
   if (!sent) SendCommand("UIDL");
   const bool haveUids = ReadStatus("UIDL");
   if (haveUids) {
     long number = 0;
     std::string identity;
-    ReadBody(
-        BodyLines::kPhysical, kMaxListing,
-        [&](const std::string& line) {
-          if (ParseUidlLine(line, number, identity)) uids.emplace_back(number, std::move(identity));
-        },
-        ThrowListingTooLong);
+    ReadListing([&](const std::string& line) {
+      if (ParseUidlLine(line, number, identity)) uids.emplace_back(number, std::move(identity));
+    });
   }
   std::vector<std::pair<long, std::int64_t>> sizes;
   if (!sent) SendCommand("LIST");
   if (!ReadStatus("LIST")) ThrowRefused("LIST", Line());
-  ReadBody(
-      BodyLines::kPhysical, kMaxListing,
-      [&](const std::string& line) {
-        CFields fields(line);
-        long number = 0, octets = 0;
-        if (fields.Long(number) && number > 0)
-          sizes.emplace_back(number, fields.Long(octets) && octets > 0 ? octets : 0);
-      },
-      ThrowListingTooLong);
+  ReadListing([&](const std::string& line) {
+    CFields fields(line);
+    long number = 0, octets = 0;
+    if (fields.Long(number) && number > 0)
+      sizes.emplace_back(number, fields.Long(octets) && octets > 0 ? octets : 0);
+  });
 
   // The first line for a number counts, and the first message listed with an identity is the
   // one it names: a later one with the same identity would be the same record.
@@ -416,12 +413,9 @@ long CPop3Client::FindMessage(const std::string& identity) {
   // next look-up.
   long number = 0;
   std::string uid;
-  ReadBody(
-      BodyLines::kPhysical, kMaxListing,
-      [&](const std::string& line) {
-        if (ParseUidlLine(line, number, uid)) m_numbers.emplace(std::move(uid), number);
-      },
-      ThrowListingTooLong);
+  ReadListing([&](const std::string& line) {
+    if (ParseUidlLine(line, number, uid)) m_numbers.emplace(std::move(uid), number);
+  });
   m_numbersComplete = true;
   known = m_numbers.find(identity);
   return known != m_numbers.end() ? known->second : 0;

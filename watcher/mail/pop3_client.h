@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -52,6 +53,9 @@ class CPop3Client : public CMailboxClient {
   // The reply to command: true for "+OK", false for "-ERR"; anything else ends the session.
   bool ReadStatus(const std::string& command);
   void ReadCapabilities();
+  // The lines of a UIDL or LIST listing; every line counts, parsed or not, and one past
+  // kMaxListing ends the session.
+  void ReadListing(const std::function<void(const std::string&)>& onLine);
   // The STAT reply's message count; a refusal throws.
   long ReadCount();
   // The replies to STAT, UIDL and LIST into the session's listing; sent: the three went

@@ -37,11 +37,6 @@ class ProtocolClient : public ::testing::Test {
         std::make_unique<CScriptedStream>(std::deque<std::string>{replies}, &sent)));
     return engine;
   }
-  std::vector<std::string> LogTexts() const {
-    std::vector<std::string> t;
-    for (auto it = log.Entries().rbegin(); it != log.Entries().rend(); ++it) t.push_back(it->text);
-    return t;
-  }
 
   CGlobalSettings settings;
   CFakeClock clock;
@@ -122,7 +117,9 @@ TEST_F(ProtocolClient, SecretsNeverReachTheLogAndLoggingComesBackAfterAThrow) {
   EXPECT_THROW(engine.SendSecret("PASS a\r\nDELE 1", "PASS ****"), CSocketException);
   EXPECT_TRUE(engine.logConversation);
   EXPECT_EQ(sent, "PASS s3cret\r\nA1 LOGIN {6}\r\n");
-  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"PASS ****", "A1 LOGIN {6}", "PASS ****"}));
+  std::vector<std::string> logged;
+  for (const auto& entry : log.Entries()) logged.insert(logged.begin(), entry.text);  // newest first
+  EXPECT_EQ(logged, (std::vector<std::string>{"PASS ****", "A1 LOGIN {6}", "PASS ****"}));
 }
 
 TEST(ReplyText, DecimalsAreHeldAtTheLargestValueAndPrefixesIgnoreCase) {
