@@ -134,8 +134,8 @@ bool HasSeenFlag(const std::string& line, std::size_t flags) {
 }
 
 // Each field whole, its continuation lines joined as the POP3 client joins them. The envelope
-// fields only: the listed walk asks no others of the server, and the walk that reads whole headers
-// must leave the same summaries.
+// fields only: the listed walk asks no others of the server, and the walk that reads whole
+// headers must leave the same summaries.
 void ParseHeaderText(const std::string& text, CMessageSummary& summary) {
   std::string field;
   bool open = false;
@@ -344,7 +344,6 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   m_connection = std::move(connection);
   m_tag.clear();
   m_messageCount = 0;
-  m_cursor = 0;
   StartSession();
   m_listing.clear();
   m_headers.clear();

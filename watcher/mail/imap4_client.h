@@ -101,7 +101,6 @@ class CImap4Client : public CMailboxClient {
   std::string m_tag;
   std::string m_command;  // the current command without its tag
   long m_messageCount = 0;
-  long m_cursor = 0;
   std::string m_response;  // the last response without its literals
   bool m_hasLiteral = false;
   std::uint64_t m_literalSize = 0;

@@ -71,6 +71,7 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
 
   // A new session: nothing deleted, no listing asked at login, no walk begun.
   void StartSession() {
+    m_cursor = 0;
     m_deleted = false;
     m_prefetched = false;
     m_walked = false;
@@ -115,6 +116,7 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
 
   const CIdentitySet* m_known = nullptr;
   bool m_listed = false;      // the current walk reads from a listing of the whole mailbox
+  long m_cursor = 0;          // the message number a walk that asks message by message reached
   bool m_prefetched = false;  // a listing asked at login waits for the session's first walk
   bool m_walked = false;      // a walk of this session has begun
   bool m_deleted = false;     // this session marked messages deleted, which its end removes

@@ -292,7 +292,7 @@ bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
         throw CMessageException(CMessageException::kPop3General,
                                 FormatText("The POP3 server counted more than %lu messages.",
                                            static_cast<unsigned long>(kMaxListing)));
-      m_current = 0;
+      m_cursor = 0;
     }
   }
   return m_listed ? NextListed(summary) : NextAsked(summary);
@@ -318,8 +318,8 @@ bool CPop3Client::NextListed(CMessageSummary& summary) {
 
 bool CPop3Client::NextAsked(CMessageSummary& summary) {
   for (;;) {
-    if (m_current >= m_count) return false;
-    const long number = ++m_current;
+    if (m_cursor >= m_count) return false;
+    const long number = ++m_cursor;
     const std::string uidl = FormatText("UIDL %ld", number);
     SendCommand(uidl);
     std::string identity = std::to_string(number);

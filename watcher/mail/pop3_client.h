@@ -86,7 +86,6 @@ class CPop3Client : public CMailboxClient {
   std::vector<CListed> m_listing;
   std::size_t m_next = 0;
   long m_count = 0;
-  long m_current = 0;
   std::unordered_map<std::size_t, std::vector<std::string>> m_headerBlocks;  // by listing index
 };
 
