@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "clock.h"
+#include "reply_text.h"
 #include "text.h"
 
 namespace tw {
@@ -69,6 +70,26 @@ void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, i
     if (address.address.empty()) break;
     list.push_back(std::move(address));
   }
+}
+
+void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFields fields) {
+  if (HasPrefixNoCase(line, "Subject:"))
+    summary.subject =
+        CutChars(std::string(line.substr(SkipBlanks(line, 8))), CMessageSummary::kMaxSubjectChars);
+  if (HasPrefixNoCase(line, "From:")) ParseAddress(line.substr(5), summary.from);
+  if (HasPrefixNoCase(line, "Reply-To:")) {
+    ParseAddress(line.substr(9), summary.replyTo);
+    summary.replyTo.kind = CMailAddress::kTo;
+  }
+  if (HasPrefixNoCase(line, "To:")) ParseAddressList(line.substr(3), summary.recipients, CMailAddress::kTo);
+  if (HasPrefixNoCase(line, "Cc:")) ParseAddressList(line.substr(3), summary.recipients, CMailAddress::kCc);
+  if (HasPrefixNoCase(line, "Bcc:")) ParseAddressList(line.substr(4), summary.recipients, CMailAddress::kBcc);
+  if (HasPrefixNoCase(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
+  if (fields != HeaderFields::kEnvelopeAndMime) return;
+  if (HasPrefixNoCase(line, "Content-Type:"))
+    summary.SetContentType(std::string(line.substr(SkipBlanks(line, 13))));
+  if (HasPrefixNoCase(line, "MIME-Version:"))
+    summary.SetMimeVersion(std::string(line.substr(SkipBlanks(line, 13))));
 }
 
 namespace {

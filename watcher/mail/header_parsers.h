@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "message_summary.h"
+#include "reply_text.h"
 
 namespace tw {
 
@@ -30,5 +31,29 @@ void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, i
 std::string ConvertDate(std::string_view value);
 
 inline constexpr const char* kUnrepresentableDate = "1970/01/01 00:00:00";
+
+// A header field folded over several lines is joined up to this size; the rest of its lines
+// are read but not kept, so that a field folded without end takes bounded memory.
+inline constexpr std::size_t kMaxUnfoldedField = 65536;
+
+// Whether a header line continues the field above it: it begins with a blank or a tab.
+inline bool ContinuesField(std::string_view line) {
+  return !line.empty() && IsBlank(line[0]);
+}
+
+// Joins a continuation line to its field, without separator, within kMaxUnfoldedField.
+inline void Unfold(std::string& field, const std::string& continuation) {
+  if (field.size() < kMaxUnfoldedField) field += continuation;
+}
+
+// Which header fields a walk takes into its summaries.
+enum class HeaderFields {
+  kEnvelope,         // sender, reply address, recipients, subject and date
+  kEnvelopeAndMime,  // those, the content type and the MIME version
+};
+
+// One header line, unfolded ("Name: value"), into summary when it names one of fields; any
+// other line is passed over. Names are matched without regard to case.
+void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFields fields);
 
 }  // namespace tw

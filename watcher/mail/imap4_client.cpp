@@ -1,7 +1,6 @@
 #include "imap4_client.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "header_parsers.h"
 #include "mail_exceptions.h"
 #include "message_summary.h"
+#include "reply_text.h"
 #include "text.h"
 
 namespace tw {
@@ -22,39 +22,20 @@ constexpr const char* kTruncatedMarker = "\r\n----message truncated----\r\n";
 constexpr std::uint64_t kMaxLiteral = std::uint64_t{1} << 30;
 // Of a header literal only this much is parsed; the rest is read and dropped.
 constexpr std::size_t kHeaderKeep = 1 << 20;
-// A folded header field is joined up to this size; the rest of its lines are passed over.
-constexpr std::size_t kMaxField = 65536;
 // How much of a server's line an error text quotes.
 constexpr std::size_t kQuoted = 200;
 
-bool IsDigit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
-
-// A decimal number at text[pos], clamped instead of overflowing; pos moves past it. 64 bits,
-// since a UID is an unsigned 32-bit number and long has 32 bits on Windows.
-bool ReadNumber(const std::string& text, std::size_t& pos, std::int64_t& value) {
-  if (pos >= text.size() || !IsDigit(text[pos])) return false;
-  std::int64_t v = 0;
-  for (; pos < text.size() && IsDigit(text[pos]); ++pos)
-    v = v > (INT64_MAX - 9) / 10 ? INT64_MAX : v * 10 + (text[pos] - '0');
-  value = v;
-  return true;
-}
-
+// Numbers are read in 64 bits, since a UID is an unsigned 32-bit number and long has 32 bits
+// on Windows; a count is held at what long takes.
 long ToLong(std::int64_t n) {
   return n > LONG_MAX ? LONG_MAX : static_cast<long>(n);
-}
-
-void SkipBlanks(const std::string& text, std::size_t& pos) {
-  while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) ++pos;
 }
 
 // An untagged line "* N WORD ...": its number and word.
 bool NumberedData(const std::string& line, std::int64_t& number, std::string& word) {
   if (line.size() < 3 || line[0] != '*' || line[1] != ' ') return false;
   std::size_t pos = 2;
-  if (!ReadNumber(line, pos, number)) return false;
+  if (!ReadDecimal(line, pos, number)) return false;
   if (pos >= line.size() || line[pos] != ' ') return false;
   ++pos;
   std::size_t end = pos;
@@ -81,7 +62,7 @@ bool ItemNumber(const std::string& line, const char* item, std::int64_t& value) 
     if (at > 0 && line[at - 1] != ' ' && line[at - 1] != '(') continue;
     if (pos >= line.size() || line[pos] != ' ') continue;
     ++pos;
-    if (ReadNumber(line, pos, value)) return true;
+    if (ReadDecimal(line, pos, value)) return true;
   }
   return false;
 }
@@ -90,8 +71,7 @@ bool ItemNumber(const std::string& line, const char* item, std::int64_t& value) 
 bool QuotedItem(const std::string& line, const char* item, std::string& value) {
   const std::size_t at = FindNoCase(line, item);
   if (at == std::string::npos) return false;
-  std::size_t pos = at + std::char_traits<char>::length(item);
-  SkipBlanks(line, pos);
+  std::size_t pos = SkipBlanks(line, at + std::char_traits<char>::length(item));
   if (pos >= line.size() || line[pos] != '"') return false;
   value.clear();
   for (++pos; pos < line.size() && line[pos] != '"'; ++pos) {
@@ -101,19 +81,14 @@ bool QuotedItem(const std::string& line, const char* item, std::string& value) {
   return true;
 }
 
-bool HasPrefix(const std::string& line, const char* prefix) {
-  std::size_t n = std::char_traits<char>::length(prefix);
-  return line.size() >= n && EqualsNoCase(line.substr(0, n), prefix);
-}
-
 // A greeting of this kind: the word alone, or followed by a blank or a response code.
 bool IsGreeting(const std::string& line, const char* kind) {
   const std::size_t n = std::char_traits<char>::length(kind);
-  return HasPrefix(line, kind) && (line.size() == n || line[n] == ' ' || line[n] == '[');
+  return HasPrefixNoCase(line, kind) && (line.size() == n || line[n] == ' ' || line[n] == '[');
 }
 
 bool PositiveStatus(const std::string& status) {
-  return status.size() >= 2 && EqualsNoCase(status.substr(0, 2), "OK");
+  return HasPrefixNoCase(status, "OK");
 }
 
 // Only printable ASCII (with blanks) fits an IMAP quoted string; other bytes go as a literal.
@@ -150,23 +125,6 @@ void ForEachLine(const std::string& data, F onLine) {
   }
 }
 
-void ParseHeaderLine(const std::string& line, CMessageSummary& summary) {
-  if (HasPrefix(line, "From:")) ParseAddress(line.substr(5), summary.from);
-  if (HasPrefix(line, "To:")) ParseAddressList(line.substr(3), summary.recipients, CMailAddress::kTo);
-  if (HasPrefix(line, "Reply-To:")) {
-    ParseAddress(line.substr(9), summary.replyTo);
-    summary.replyTo.kind = CMailAddress::kTo;
-  }
-  if (HasPrefix(line, "Cc:")) ParseAddressList(line.substr(3), summary.recipients, CMailAddress::kCc);
-  if (HasPrefix(line, "Bcc:")) ParseAddressList(line.substr(4), summary.recipients, CMailAddress::kBcc);
-  if (HasPrefix(line, "Subject:")) {
-    std::size_t pos = 8;
-    SkipBlanks(line, pos);
-    summary.subject = CutChars(line.substr(pos), CMessageSummary::kMaxSubjectChars);
-  }
-  if (HasPrefix(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
-}
-
 // Whether the FLAGS list of a FETCH line, found at flags, holds \Seen.
 bool HasSeenFlag(const std::string& line, std::size_t flags) {
   if (flags == std::string::npos) return false;
@@ -175,21 +133,22 @@ bool HasSeenFlag(const std::string& line, std::size_t flags) {
   return seen != std::string::npos && (close == std::string::npos || seen + 5 <= close);
 }
 
-// Each field whole: a line that begins with a blank or a tab continues the field above it and
-// is joined to it without separator, as the POP3 client reads a header.
+// Each field whole, its continuation lines joined as the POP3 client joins them. The envelope
+// fields only: the listed walk asks no others of the server, and the walk that reads whole
+// headers must leave the same summaries.
 void ParseHeaderText(const std::string& text, CMessageSummary& summary) {
   std::string field;
   bool open = false;
   ForEachLine(text, [&](const std::string& l, bool) {
-    if (open && !l.empty() && (l[0] == ' ' || l[0] == '\t')) {
-      if (field.size() < kMaxField) field += l;
+    if (open && ContinuesField(l)) {
+      Unfold(field, l);
       return;
     }
-    if (open) ParseHeaderLine(field, summary);
+    if (open) ParseHeaderLine(field, summary, HeaderFields::kEnvelope);
     field = l;
     open = true;
   });
-  if (open) ParseHeaderLine(field, summary);
+  if (open) ParseHeaderLine(field, summary, HeaderFields::kEnvelope);
 }
 
 void SetHeaderDefaults(CMessageSummary& summary) {
@@ -213,10 +172,7 @@ constexpr std::size_t kHeaderBudget = std::size_t{64} << 20;
 // A UID as the walk writes it: decimal digits only. Anything else names no message, and
 // never reaches a command where it could change what the command asks.
 bool IsUid(const std::string& identity) {
-  if (identity.empty() || identity.size() > 10) return false;
-  for (char c : identity)
-    if (!IsDigit(c)) return false;
-  return true;
+  return identity.size() <= 10 && IsDecimal(identity);
 }
 
 // The size of a literal announced at the end of line ("{123}") after from; false when there is
@@ -227,7 +183,7 @@ bool LiteralAtEnd(const std::string& line, std::size_t from, std::uint64_t& size
   if (open == std::string::npos || open < from || open + 2 >= line.size()) return false;
   size = 0;
   for (std::size_t i = open + 1; i + 1 < line.size(); ++i) {
-    if (!IsDigit(line[i])) return false;
+    if (!IsDecimalDigit(line[i])) return false;
     size = size * 10 + static_cast<std::uint64_t>(line[i] - '0');
     if (size > kMaxLiteral) {
       throw CMessageException(
@@ -376,9 +332,10 @@ void CImap4Client::SendLiteral(std::string& line, const std::string& value) {
 
 void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const std::string& user,
                          const std::string& password) {
-  static const std::string kRefused("\r\n\0", 3);
-  if (user.find_first_of(kRefused) != std::string::npos ||
-      password.find_first_of(kRefused) != std::string::npos) {
+  const auto refused = [](const std::string& value) {
+    return HasLineBreak(value) || value.find('\0') != std::string::npos;
+  };
+  if (refused(user) || refused(password)) {
     Log().AddError(
         "The user name or the password contains a line break or a NUL character; it was not sent "
         "to the server.");
@@ -387,10 +344,7 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   m_connection = std::move(connection);
   m_tag.clear();
   m_messageCount = 0;
-  m_cursor = 0;
-  m_deleted = false;
-  m_prefetched = false;
-  m_walked = false;
+  StartSession();
   m_listing.clear();
   m_headers.clear();
 
@@ -403,12 +357,10 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
 
   if (!preauthenticated) {
     NewTag();
-    // Neither the password nor the server's go-ahead for it reach the log: the command goes
-    // out unlogged and a mask is logged in its place.
-    bool logging = logConversation;
-    logConversation = false;
-    if (logging) Log().AddInformation(m_tag + " LOGIN \"" + user + "\" ******");
-    try {
+    {
+      // Neither the password nor the server's go-ahead for it reach the log: a mask stands
+      // there in their place.
+      CHiddenConversation hidden(*this, m_tag + " LOGIN \"" + user + "\" ******");
       std::string line = m_tag + " LOGIN ";
       if (Quotable(user)) {
         line += Quoted(user);
@@ -422,11 +374,7 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
         SendLiteral(line, password);
       }
       SendCommand(line);
-    } catch (...) {
-      logConversation = logging;
-      throw;
     }
-    logConversation = logging;
     m_command = "LOGIN";
     // Nothing more goes out before LOGIN's answer: a server may hand the connection to another
     // process once it has logged in, and what was sent meanwhile is lost with the first one.
@@ -448,33 +396,19 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
 }
 
 void CImap4Client::Logout() {
-  if (!m_connection) return;
-  try {
-    Send("CLOSE");
-    // Only removing deleted messages makes the answer worth a round trip: without them the
-    // server has nothing to do for CLOSE that the hang-up does not do as well.
-    if (m_deleted) ReadUntilTagged({}, nullptr);
-  } catch (const CSocketException&) {
-  } catch (const CMessageException&) {
-  }
-  m_connection.reset();
+  // Without deleted messages to remove the server has nothing to do for CLOSE that the hang-up
+  // does not do as well.
+  EndSession([this] { Send("CLOSE"); }, [this] { ReadUntilTagged({}, nullptr); });
 }
 
 bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   if (first) {
-    first = false;
     m_headers.clear();
-    const bool prefetched = m_prefetched;
-    m_prefetched = false;
     // A session kept from an earlier check asks the server what changed since: the answer to
     // NOOP carries the EXISTS and EXPUNGE that SELECT would have.
-    const bool kept = m_walked;
-    m_walked = true;
-    // The listing pays off only when known messages can be passed over; one asked at login
-    // serves the first walk.
-    m_listed = m_known != nullptr;
-    if (m_listed && !prefetched) {
-      if (kept) {
+    const CWalkStart start = BeginWalk(first);
+    if (m_listed && !start.prefetched) {
+      if (start.kept) {
         // A server may list before it looks for new mail (Dovecot works on pipelined commands
         // together, and its listing lines can come before NOOP's answer): when the mailbox
         // changed, the listing is asked once more, after the change is known.
@@ -495,7 +429,7 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
       } else {
         m_listing.clear();
       }
-    } else if (!m_listed && kept) {
+    } else if (!m_listed && start.kept) {
       Send("NOOP");
       ReadOk({}, nullptr);
     }
@@ -697,11 +631,7 @@ bool CImap4Client::IsUnread(const std::string& identity) {
 }
 
 bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
-  // The size comes from the server too: a wild one must not ask for unbounded memory.
-  const std::size_t capacity =
-      summary.size <= 0 ? 0
-                        : static_cast<std::size_t>(std::min<std::uint64_t>(
-                              static_cast<std::uint64_t>(summary.size), CMessageSummary::kMaxTextBytes));
+  const std::size_t capacity = TextCapacity(summary.size);
   bool seen = false;
   const long number = FindMessage(summary.identity, &seen);
   if (number <= 0) return false;
@@ -753,8 +683,7 @@ bool CImap4Client::DeleteMessage(const std::string& identity) {
   if (number <= 0) return false;
   Send(FormatText("STORE %ld +FLAGS (\\Deleted)", number));
   bool deleted = false;
-  m_deleted = true;
-  m_prefetched = false;
+  MarkDeleted();
   const bool positive = ReadUntilTagged({}, [&] {
     if (FetchNumber(m_response) == number) deleted = true;
   });

@@ -37,7 +37,6 @@ class CImap4Client : public CMailboxClient {
   bool GetMessageText(CMessageSummary& summary, bool markRead) override;
   bool DeleteMessage(const std::string& identity) override;
   bool IsUnread(const std::string& identity) override;
-  void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
 
  private:
   // What one listing of the whole mailbox tells of a message.
@@ -95,7 +94,6 @@ class CImap4Client : public CMailboxClient {
   bool FetchHeaderFields(const std::string& uidSet, std::size_t& budget);
   // The walk's message-by-message form: three fetches.
   bool FetchSummary(CMessageSummary& summary);
-  bool Known(const std::string& identity) const { return m_known && m_known->count(identity) > 0; }
 
   char m_tagPrefix = 'A';
   int m_nextTagNumber = 1;
@@ -103,23 +101,16 @@ class CImap4Client : public CMailboxClient {
   std::string m_tag;
   std::string m_command;  // the current command without its tag
   long m_messageCount = 0;
-  long m_cursor = 0;
   std::string m_response;  // the last response without its literals
   bool m_hasLiteral = false;
   std::uint64_t m_literalSize = 0;
   std::string m_literal;
   std::string m_dropped;   // for literals read away
   std::string m_status;    // the last tagged line without its tag
-  bool m_deleted = false;  // this session marked messages deleted, which CLOSE removes
-  bool m_walked = false;   // a walk of this session has begun
   bool m_changed = false;  // EXISTS or EXPUNGE changed the count since this was cleared
 
-  const CIdentitySet* m_known = nullptr;
-  bool m_listed = false;  // this walk reads from the listing below
-  // The listing asked at login, for the session's first walk.
-  bool m_prefetched = false;
-  // By UID: they ascend with sequence numbers, so this is the mailbox's order, and EXPUNGE
-  // does not renumber it.
+  // The listing of a listed walk, by UID: they ascend with sequence numbers, so this is the
+  // mailbox's order, and EXPUNGE does not renumber it.
   std::map<std::uint64_t, CListedMessage> m_listing;
   std::map<std::uint64_t, CListedMessage>::const_iterator m_next;
   std::unordered_map<std::uint64_t, std::string> m_headers;  // header fields by UID

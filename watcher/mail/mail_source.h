@@ -2,15 +2,19 @@
 // delete one, ask whether one is unread. The POP3, IMAP4 and MAPI clients implement it.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 
+#include "mail_exceptions.h"
+#include "message_summary.h"
 #include "protocol_client.h"
 
 namespace tw {
-
-class CMessageSummary;
 
 // Identities by view: the strings they look at belong to the caller and outlive their use.
 using CIdentitySet = std::unordered_set<std::string_view>;
@@ -55,6 +59,67 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
                      std::int32_t timeoutSeconds) = 0;
   virtual void Logout() = 0;
   virtual long GetMessageCount() = 0;
+  void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
+
+ protected:
+  // What the first call of a walk found: whether a listing asked at login waits for it, and
+  // whether a walk of this session went before it.
+  struct CWalkStart {
+    bool prefetched;
+    bool kept;
+  };
+
+  // A new session: nothing deleted, no listing asked at login, no walk begun.
+  void StartSession() {
+    m_cursor = 0;
+    m_deleted = false;
+    m_prefetched = false;
+    m_walked = false;
+  }
+  // The first call of a walk clears first. The walk reads from a listing only when known
+  // messages can be passed over; a listing asked at login serves this walk alone.
+  CWalkStart BeginWalk(bool& first) {
+    first = false;
+    const CWalkStart start{m_prefetched, m_walked};
+    m_prefetched = false;
+    m_walked = true;
+    m_listed = m_known != nullptr;
+    return start;
+  }
+  // Ends an open session: farewell sends the protocol's last command, and awaitAnswer reads
+  // its answer only when the session deleted messages, which the server removes then (for
+  // nothing else is the round trip worth waiting). A failure of either ends it just as well.
+  void EndSession(const std::function<void()>& farewell, const std::function<void()>& awaitAnswer) {
+    if (!m_connection) return;
+    try {
+      farewell();
+      if (m_deleted) awaitAnswer();
+    } catch (const CSocketException&) {
+    } catch (const CMessageException&) {
+    }
+    m_connection.reset();
+  }
+  // A message is marked deleted: the session's end removes it, and a listing asked at login
+  // no longer tells the mailbox as it is.
+  void MarkDeleted() {
+    m_deleted = true;
+    m_prefetched = false;
+  }
+  bool Known(const std::string& identity) const { return m_known && m_known->count(identity) > 0; }
+  // What a message's text may take, from its listed size: that comes from the server, and a
+  // wild one must not ask for unbounded memory.
+  static std::size_t TextCapacity(std::int64_t listedSize) {
+    if (listedSize <= 0) return 0;
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(listedSize), CMessageSummary::kMaxTextBytes));
+  }
+
+  const CIdentitySet* m_known = nullptr;
+  bool m_listed = false;      // the current walk reads from a listing of the whole mailbox
+  long m_cursor = 0;          // the message number a walk that asks message by message reached
+  bool m_prefetched = false;  // a listing asked at login waits for the session's first walk
+  bool m_walked = false;      // a walk of this session has begun
+  bool m_deleted = false;     // this session marked messages deleted, which its end removes
 };
 
 }  // namespace tw

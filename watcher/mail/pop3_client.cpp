@@ -1,58 +1,63 @@
 #include "pop3_client.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
-#include <cctype>
 #include <climits>
 
 #include "activity_log.h"
 #include "header_parsers.h"
 #include "mail_exceptions.h"
 #include "message_summary.h"
+#include "reply_text.h"
 #include "text.h"
 
 namespace tw {
 
 namespace {
 
-// A decimal number at p, as "%ld" reads it but clamped instead of overflowing; p moves past it.
-bool ReadLong(const char*& p, long& value) {
-  while (*p == ' ' || *p == '\t') ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = *p++ == '-';
-  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
-  long v = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
-    v = v > (LONG_MAX - 9) / 10 ? LONG_MAX : v * 10 + (*p - '0');
-  value = negative ? -v : v;
-  return true;
+// The fields of a reply line as "%ld" and "%s" read them: separated by blanks, and the line
+// ending at its first NUL.
+class CFields {
+ public:
+  explicit CFields(const char* text) : m_text(text) {}
+  explicit CFields(const std::string& line) : m_text(line.c_str()) {}
+
+  // A decimal number, clamped instead of overflowing.
+  bool Long(long& value) {
+    m_pos = SkipBlanks(m_text, m_pos);
+    bool negative = false;
+    if (m_pos < m_text.size() && (m_text[m_pos] == '+' || m_text[m_pos] == '-'))
+      negative = m_text[m_pos++] == '-';
+    long v = 0;
+    if (!ReadDecimal(m_text, m_pos, v)) return false;
+    value = negative ? -v : v;
+    return true;
+  }
+  // A token up to white space.
+  bool Token(std::string& token) {
+    m_pos = SkipBlanks(m_text, m_pos);
+    const std::size_t start = m_pos;
+    while (m_pos < m_text.size() && !IsBlank(m_text[m_pos])) ++m_pos;
+    if (m_pos == start) return false;
+    token.assign(m_text, start, m_pos - start);
+    return true;
+  }
+
+ private:
+  std::string_view m_text;
+  std::size_t m_pos = 0;
+};
+
+// The fields of a reply after its status: they start after "+OK" and one blank.
+CFields AfterStatus(const std::string& reply) {
+  return CFields(reply.size() >= 4 ? reply.c_str() + 4 : "");
 }
 
-// A token up to white space, as "%s" reads it.
-bool ReadToken(const char*& p, std::string& token) {
-  while (*p == ' ' || *p == '\t') ++p;
-  const char* start = p;
-  while (*p && *p != ' ' && *p != '\t') ++p;
-  if (p == start) return false;
-  token.assign(start, p);
-  return true;
-}
-
-// The reply's numbers start after "+OK" and one blank.
-const char* AfterStatus(const std::string& reply) {
-  return reply.size() >= 4 ? reply.c_str() + 4 : "";
-}
-
-bool HasPrefix(const std::string& line, const char* prefix) {
-  std::size_t n = std::char_traits<char>::length(prefix);
-  return line.size() >= n && EqualsNoCase(line.substr(0, n), prefix);
-}
-
-std::string SkipBlanks(const std::string& text, std::size_t from) {
-  while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
-  return text.substr(from);
+std::string BlanksSkipped(const std::string& text, std::size_t from) {
+  return text.substr(SkipBlanks(text, from));
 }
 
 constexpr std::size_t kIdentityCapacity = 511;
@@ -77,26 +82,23 @@ std::string Quoted(const std::string& reply) {
 // that wants more time between logins, says so with a response code: that text tells the
 // user to wait rather than to check the password.
 [[noreturn]] void ThrowLoginRefused(const std::string& reply) {
-  const std::string code = SkipBlanks(reply, 4);
-  if (HasPrefix(code, "[IN-USE]") || HasPrefix(code, "[LOGIN-DELAY]"))
+  const std::string code = BlanksSkipped(reply, 4);
+  if (HasPrefixNoCase(code, "[IN-USE]") || HasPrefixNoCase(code, "[LOGIN-DELAY]"))
     throw CMessageException(CMessageException::kPop3Login, "POP3 Login Error: " + Quoted(reply));
   throw CMessageException(CMessageException::kPop3Login);
 }
 
 // The message number an identity stands for on a server without UIDL: all of it decimal.
 long NumberOfIdentity(const std::string& identity) {
-  if (identity.empty() || identity.size() > 9) return 0;
-  for (char c : identity)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
-  return std::stol(identity);
+  return identity.size() <= 9 && IsDecimal(identity) ? std::stol(identity) : 0;
 }
 
 // One UIDL listing line: the number and the identity, which is the number itself when the
 // line has none.
 bool ParseUidlLine(const std::string& line, long& number, std::string& identity) {
-  const char* p = line.c_str();
-  if (!ReadLong(p, number) || number <= 0) return false;
-  if (!ReadToken(p, identity)) identity = std::to_string(number);
+  CFields fields(line);
+  if (!fields.Long(number) || number <= 0) return false;
+  if (!fields.Token(identity)) identity = std::to_string(number);
   if (identity.size() > kIdentityCapacity) identity = CutBytes(identity, kIdentityCapacity);
   return true;
 }
@@ -109,8 +111,8 @@ CPop3Client::~CPop3Client() {
 
 bool CPop3Client::ReadStatus(const std::string& command) {
   ReadReplyLine();
-  if (HasPrefix(Line(), "+OK")) return true;
-  if (HasPrefix(Line(), "-ERR")) return false;
+  if (HasPrefixNoCase(Line(), "+OK")) return true;
+  if (HasPrefixNoCase(Line(), "-ERR")) return false;
   throw CMessageException(CMessageException::kPop3General, "The POP3 server's reply to " + command +
                                                                " is neither +OK nor -ERR: " + Quoted(Line()));
 }
@@ -122,14 +124,12 @@ void CPop3Client::Login(const std::string& host, int port, const std::string& us
 
 void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std::string& user,
                         const std::string& password) {
-  if (user.find_first_of("\r\n") != std::string::npos ||
-      password.find_first_of("\r\n") != std::string::npos) {
+  if (HasLineBreak(user) || HasLineBreak(password)) {
     Log().AddError("The user name or the password contains a line break; it was not sent to the server.");
     throw CMessageException(CMessageException::kPop3Login);
   }
   m_connection = std::move(connection);
-  m_deleted = false;
-  m_prefetched = false;
+  StartSession();
   m_listed = false;
   ClearListing();
   loginDelaySeconds = 0;
@@ -142,34 +142,23 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
     ReadCapabilities();
   }
 
-  // The password never reaches the log: the commands go out unlogged and a mask is logged.
   std::vector<std::string> commands;
   if (m_utf8) commands.push_back("UTF8");  // before USER, so 8-bit headers reach us as sent
   commands.push_back("USER " + user);
   commands.push_back("PASS " + password);
-  const bool logging = logConversation;
-  auto send = [&](const std::vector<std::string>& flight) {
-    if (logging)
-      for (const auto& command : flight)
-        Log().AddInformation(command.compare(0, 5, "PASS ") == 0 ? "PASS ****" : command);
-    logConversation = false;
-    try {
-      SendCommands(flight);
-    } catch (...) {
-      logConversation = logging;
-      throw;
-    }
-    logConversation = logging;
-  };
-  const auto verb = [](const std::string& command) { return command.substr(0, command.find(' ')); };
 
   // One at a time even when the server takes pipelined commands: answered in one flight, the
   // second answer is a small write that the server's Nagle algorithm holds until our delayed
   // acknowledgement of the first (40 ms on Linux, up to 200 ms on Windows), longer than the
   // round trip saved. Nothing of the session proper goes before PASS is answered.
   for (const auto& command : commands) {
-    send({command});
-    if (!ReadStatus(verb(command)) && command != "UTF8") ThrowLoginRefused(Line());
+    const std::string verb = command.substr(0, command.find(' '));
+    // The password never reaches the log: a mask stands there in its place.
+    if (verb == "PASS")
+      SendSecret(command, "PASS ****");
+    else
+      SendCommand(command);
+    if (!ReadStatus(verb) && command != "UTF8") ThrowLoginRefused(Line());
   }
   // The next session may skip CAPA only when nothing else it told matters to a session.
   serverPipelines = m_pipelining && !m_utf8 && loginDelaySeconds == 0;
@@ -189,26 +178,20 @@ void CPop3Client::ReadCapabilities() {
   SendCommand("CAPA");
   if (!ReadStatus("CAPA")) return;
   std::string name;
-  while (ReadBodyLine()) {
-    const char* p = Line().c_str();
-    if (!ReadToken(p, name)) continue;
+  ReadBody(BodyLines::kPhysical, SIZE_MAX, [&](const std::string& line) {
+    CFields fields(line);
+    if (!fields.Token(name)) return;
     if (EqualsNoCase(name, "PIPELINING")) m_pipelining = true;
     if (EqualsNoCase(name, "UTF8")) m_utf8 = true;
     long seconds = 0;
-    if (EqualsNoCase(name, "LOGIN-DELAY") && ReadLong(p, seconds) && seconds > 0)
+    if (EqualsNoCase(name, "LOGIN-DELAY") && fields.Long(seconds) && seconds > 0)
       loginDelaySeconds = seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
-  }
+  });
 }
 
 void CPop3Client::Logout() {
-  if (!m_connection) return;
-  try {
-    SendCommand("QUIT");
-    // Only deletions make the answer worth a round trip: the server removes them at QUIT.
-    if (m_deleted) ReadReplyLine();
-  } catch (const CSocketException&) {
-  }
-  m_connection.reset();
+  // The server removes the deletions at QUIT.
+  EndSession([this] { SendCommand("QUIT"); }, [this] { ReadReplyLine(); });
 }
 
 long CPop3Client::GetMessageCount() {
@@ -218,9 +201,8 @@ long CPop3Client::GetMessageCount() {
 
 long CPop3Client::ReadCount() {
   if (!ReadStatus("STAT")) ThrowRefused("STAT", Line());
-  const char* p = AfterStatus(Line());
   long count = 0;
-  return ReadLong(p, count) && count > 0 ? count : 0;
+  return AfterStatus(Line()).Long(count) && count > 0 ? count : 0;
 }
 
 void CPop3Client::ClearListing() {
@@ -229,6 +211,10 @@ void CPop3Client::ClearListing() {
   m_numbersComplete = false;
   m_headerBlocks.clear();
   m_next = 0;
+}
+
+void CPop3Client::ReadListing(const std::function<void(const std::string&)>& onLine) {
+  ReadBody(BodyLines::kPhysical, kMaxListing, onLine, ThrowListingTooLong);
 }
 
 void CPop3Client::ReadListings(bool sent) {
@@ -240,29 +226,25 @@ void CPop3Client::ReadListings(bool sent) {
 
   // Read whole before anything is kept: both listings name a message by number, and only a
   // message that both name (LIST alone when there is no UIDL) is walked.
-  std::size_t lines = 0;  // every line counts, parsed or not: a listing may not run for ever
   std::vector<std::pair<long, std::string>> uids;
   if (!sent) SendCommand("UIDL");
   const bool haveUids = ReadStatus("UIDL");
   if (haveUids) {
     long number = 0;
     std::string identity;
-    while (ReadBodyLine()) {
-      if (++lines > kMaxListing) ThrowListingTooLong();
-      if (ParseUidlLine(Line(), number, identity)) uids.emplace_back(number, std::move(identity));
-    }
+    ReadListing([&](const std::string& line) {
+      if (ParseUidlLine(line, number, identity)) uids.emplace_back(number, std::move(identity));
+    });
   }
   std::vector<std::pair<long, std::int64_t>> sizes;
   if (!sent) SendCommand("LIST");
   if (!ReadStatus("LIST")) ThrowRefused("LIST", Line());
-  lines = 0;
-  while (ReadBodyLine()) {
-    if (++lines > kMaxListing) ThrowListingTooLong();
-    const char* p = Line().c_str();
+  ReadListing([&](const std::string& line) {
+    CFields fields(line);
     long number = 0, octets = 0;
-    if (ReadLong(p, number) && number > 0)
-      sizes.emplace_back(number, ReadLong(p, octets) && octets > 0 ? octets : 0);
-  }
+    if (fields.Long(number) && number > 0)
+      sizes.emplace_back(number, fields.Long(octets) && octets > 0 ? octets : 0);
+  });
 
   // The first line for a number counts, and the first message listed with an identity is the
   // one it names: a later one with the same identity would be the same record.
@@ -295,13 +277,9 @@ void CPop3Client::ReadListings(bool sent) {
 
 bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
   if (first) {
-    first = false;
-    const bool prefetched = m_prefetched;
-    m_prefetched = false;
-    // Listings pay off only when known messages can be passed over.
-    m_listed = m_known != nullptr;
+    const CWalkStart start = BeginWalk(first);
     if (m_listed) {
-      if (!prefetched) {
+      if (!start.prefetched) {
         if (m_pipelining) SendCommands({"STAT", "UIDL", "LIST"});
         ReadListings(m_pipelining);
       }
@@ -314,7 +292,7 @@ bool CPop3Client::GetNextSummary(bool& first, CMessageSummary& summary) {
         throw CMessageException(CMessageException::kPop3General,
                                 FormatText("The POP3 server counted more than %lu messages.",
                                            static_cast<unsigned long>(kMaxListing)));
-      m_current = 0;
+      m_cursor = 0;
     }
   }
   return m_listed ? NextListed(summary) : NextAsked(summary);
@@ -327,29 +305,29 @@ bool CPop3Client::NextListed(CMessageSummary& summary) {
   summary.ClearHeaderFields();
   summary.identity = *message.identity;
   summary.size = message.size;
-  if (m_known->count(summary.identity)) return true;
+  if (Known(summary.identity)) return true;
   auto block = m_headerBlocks.find(index);
   if (block == m_headerBlocks.end()) {
     ReadHeaderBlock(message.number, summary);
     return true;
   }
-  for (const auto& line : block->second) ParseHeaderLine(line, summary);
+  for (const auto& line : block->second) ParseHeaderLine(line, summary, HeaderFields::kEnvelopeAndMime);
   m_headerBlocks.erase(block);
   return true;
 }
 
 bool CPop3Client::NextAsked(CMessageSummary& summary) {
   for (;;) {
-    if (m_current >= m_count) return false;
-    const long number = ++m_current;
+    if (m_cursor >= m_count) return false;
+    const long number = ++m_cursor;
     const std::string uidl = FormatText("UIDL %ld", number);
     SendCommand(uidl);
     std::string identity = std::to_string(number);
     if (ReadStatus(uidl)) {
-      const char* p = AfterStatus(Line());
+      CFields fields = AfterStatus(Line());
       long listed = 0;
       std::string uid;
-      if (ReadLong(p, listed) && ReadToken(p, uid)) identity = CutBytes(uid, kIdentityCapacity);
+      if (fields.Long(listed) && fields.Token(uid)) identity = CutBytes(uid, kIdentityCapacity);
     }
     // A message whose identity names an earlier one (walked, or listed for a look-up) is not
     // walked: it would be the same record.
@@ -361,9 +339,9 @@ bool CPop3Client::NextAsked(CMessageSummary& summary) {
     const std::string list = FormatText("LIST %ld", number);
     SendCommand(list);
     if (!ReadStatus(list)) ThrowRefused(list, Line());
-    const char* p = AfterStatus(Line());
+    CFields fields = AfterStatus(Line());
     long listed = 0, octets = 0;
-    if (ReadLong(p, listed) && ReadLong(p, octets)) summary.size = octets;
+    if (fields.Long(listed) && fields.Long(octets)) summary.size = octets;
     ReadHeaderBlock(number, summary);
     return true;
   }
@@ -372,7 +350,7 @@ bool CPop3Client::NextAsked(CMessageSummary& summary) {
 void CPop3Client::PrefetchHeaderBlocks() {
   std::vector<std::size_t> unknown;
   for (std::size_t i = 0; i < m_listing.size(); ++i)
-    if (!m_known->count(*m_listing[i].identity)) unknown.push_back(i);
+    if (!Known(*m_listing[i].identity)) unknown.push_back(i);
   if (unknown.size() < 2 || !m_pipelining) return;
   // Flights stay small enough that the server's replies fit the socket buffers while the
   // commands are still being written, so neither side waits for the other for ever.
@@ -389,18 +367,17 @@ void CPop3Client::PrefetchHeaderBlocks() {
       std::vector<std::string> lines;
       std::size_t cost = 0;
       bool fits = budget > 0;
-      StartBody();
-      while (ReadBodyLogicalLine()) {
-        if (!fits || lines.size() >= kMaxHeaderLines) continue;
-        const std::size_t more = Logical().size() + sizeof(std::string);
+      ReadBody(BodyLines::kLogical, kMaxHeaderLines, [&](const std::string& line) {
+        if (!fits) return;
+        const std::size_t more = line.size() + sizeof(std::string);
         if (cost + more > budget) {
           // Over the budget: this block and the rest are asked when the walk reaches them.
           fits = false;
-          continue;
+          return;
         }
         cost += more;
-        lines.push_back(Logical());
-      }
+        lines.push_back(line);
+      });
       if (fits) {
         budget -= cost;
         m_headerBlocks.emplace(unknown[i], std::move(lines));
@@ -420,25 +397,8 @@ void CPop3Client::ReadHeaderBlock(long number, CMessageSummary& summary) {
     SendCommand(retr);
     if (!ReadStatus(retr)) ThrowRefused(top + " and " + retr, Line());
   }
-  std::size_t lines = 0;
-  StartBody();
-  while (ReadBodyLogicalLine())
-    if (lines++ < kMaxHeaderLines) ParseHeaderLine(Logical(), summary);
-}
-
-void CPop3Client::ParseHeaderLine(const std::string& line, CMessageSummary& summary) {
-  if (HasPrefix(line, "Subject:")) summary.subject = CutChars(SkipBlanks(line, 8), 80);
-  if (HasPrefix(line, "From:")) ParseAddress(line.substr(5), summary.from);
-  if (HasPrefix(line, "Reply-To:")) {
-    ParseAddress(line.substr(9), summary.replyTo);
-    summary.replyTo.kind = 1;
-  }
-  if (HasPrefix(line, "To:")) ParseAddressList(line.substr(3), summary.recipients, 1);
-  if (HasPrefix(line, "Cc:")) ParseAddressList(line.substr(3), summary.recipients, 2);
-  if (HasPrefix(line, "Bcc:")) ParseAddressList(line.substr(4), summary.recipients, 3);
-  if (HasPrefix(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
-  if (HasPrefix(line, "Content-Type:")) summary.SetContentType(SkipBlanks(line, 13));
-  if (HasPrefix(line, "MIME-Version:")) summary.SetMimeVersion(SkipBlanks(line, 13));
+  ReadBody(BodyLines::kLogical, kMaxHeaderLines,
+           [&](const std::string& line) { ParseHeaderLine(line, summary, HeaderFields::kEnvelopeAndMime); });
 }
 
 long CPop3Client::FindMessage(const std::string& identity) {
@@ -451,13 +411,11 @@ long CPop3Client::FindMessage(const std::string& identity) {
   if (!ReadStatus("UIDL")) return NumberOfIdentity(identity);
   // Read whole, so the connection is ready for the next command, and kept for the session's
   // next look-up.
-  std::size_t lines = 0;
   long number = 0;
   std::string uid;
-  while (ReadBodyLine()) {
-    if (++lines > kMaxListing) ThrowListingTooLong();
-    if (ParseUidlLine(Line(), number, uid)) m_numbers.emplace(std::move(uid), number);
-  }
+  ReadListing([&](const std::string& line) {
+    if (ParseUidlLine(line, number, uid)) m_numbers.emplace(std::move(uid), number);
+  });
   m_numbersComplete = true;
   known = m_numbers.find(identity);
   return known != m_numbers.end() ? known->second : 0;
@@ -469,11 +427,7 @@ bool CPop3Client::GetMessageText(CMessageSummary& summary, bool) {
   const std::string retr = FormatText("RETR %ld", number);
   SendCommand(retr);
   if (!ReadStatus(retr)) return false;
-  // The listed size comes from the server: a wild one must not ask for unbounded memory.
-  const std::size_t size =
-      summary.size <= 0 ? 0
-                        : static_cast<std::size_t>(std::min<std::uint64_t>(
-                              static_cast<std::uint64_t>(summary.size), CMessageSummary::kMaxTextBytes));
+  const std::size_t size = TextCapacity(summary.size);
   std::string text;
   if (!Connection().ReadUntilTerminator(text, size + 6)) {
     // Longer than the server's own count: keep what fits, as the listing's size allows,
@@ -488,8 +442,7 @@ bool CPop3Client::GetMessageText(CMessageSummary& summary, bool) {
 bool CPop3Client::DeleteMessage(const std::string& identity) {
   const long number = FindMessage(identity);
   if (number <= 0) return false;
-  m_deleted = true;
-  m_prefetched = false;
+  MarkDeleted();
   const std::string dele = FormatText("DELE %ld", number);
   SendCommand(dele);
   if (!ReadStatus(dele)) return false;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,7 +41,6 @@ class CPop3Client : public CMailboxClient {
   bool GetNextSummary(bool& first, CMessageSummary& summary) override;
   bool GetMessageText(CMessageSummary& summary, bool flag) override;
   bool DeleteMessage(const std::string& identity) override;
-  void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
 
  private:
   // One message of a listed walk; identity points at its key in m_numbers.
@@ -53,6 +53,9 @@ class CPop3Client : public CMailboxClient {
   // The reply to command: true for "+OK", false for "-ERR"; anything else ends the session.
   bool ReadStatus(const std::string& command);
   void ReadCapabilities();
+  // The lines of a UIDL or LIST listing; every line counts, parsed or not, and one past
+  // kMaxListing ends the session.
+  void ReadListing(const std::function<void(const std::string&)>& onLine);
   // The STAT reply's message count; a refusal throws.
   long ReadCount();
   // The replies to STAT, UIDL and LIST into the session's listing; sent: the three went
@@ -66,30 +69,23 @@ class CPop3Client : public CMailboxClient {
   bool NextListed(CMessageSummary& summary);
   bool NextAsked(CMessageSummary& summary);
   void ReadHeaderBlock(long number, CMessageSummary& summary);
-  void ParseHeaderLine(const std::string& line, CMessageSummary& summary);
   // The header blocks of the unknown messages of a listed walk, asked in flights of
   // pipelined "TOP" commands within kHeaderBudget; a refused one, or one beyond the budget,
   // is asked again on its own when the walk reaches it.
   void PrefetchHeaderBlocks();
 
-  const CIdentitySet* m_known = nullptr;
   bool m_pipelining = false;
   bool m_utf8 = false;
-  bool m_deleted = false;  // this session marked messages deleted, which QUIT removes
   // Identity -> message number for this session (numbers hold for the whole session): the
   // first message listed with an identity is the one it names; 0 once deleted. Complete
   // when read from a listing, else what a walk asked message by message has met.
   std::unordered_map<std::string, long> m_numbers;
   bool m_numbersComplete = false;
-  // The listing read at login for the session's first walk.
-  bool m_prefetched = false;
-  // The walk: messages named by both listings, in listing order, or asked one by one up to
-  // STAT's count.
-  bool m_listed = false;
+  // The walk: messages named by both listings, in listing order (a listed walk), or asked one
+  // by one up to STAT's count.
   std::vector<CListed> m_listing;
   std::size_t m_next = 0;
   long m_count = 0;
-  long m_current = 0;
   std::unordered_map<std::size_t, std::vector<std::string>> m_headerBlocks;  // by listing index
 };
 

@@ -1,12 +1,22 @@
 #include "protocol_client.h"
 
 #include "activity_log.h"
+#include "header_parsers.h"
 #include "mail_exceptions.h"
 
 namespace tw {
 
-namespace {
-constexpr std::size_t kMaxLogicalLine = 65536;
+void CProtocolClient::RefuseLineBreak(const std::string& command) {
+  if (HasLineBreak(command)) {
+    throw CSocketException(CSocketException::kWrite,
+                           "A command for the mail server contains a line break and was not sent.");
+  }
+}
+
+CProtocolClient::CHiddenConversation::CHiddenConversation(CProtocolClient& client, const std::string& shown)
+    : m_client(client), m_logging(client.logConversation) {
+  if (m_logging) m_client.m_log.AddInformation(shown);
+  m_client.logConversation = false;
 }
 
 CSocketConnection& CProtocolClient::Connection() {
@@ -16,21 +26,20 @@ CSocketConnection& CProtocolClient::Connection() {
 }
 
 void CProtocolClient::SendCommand(const std::string& command) {
-  if (command.find_first_of("\r\n") != std::string::npos) {
-    throw CSocketException(CSocketException::kWrite,
-                           "A command for the mail server contains a line break and was not sent.");
-  }
+  RefuseLineBreak(command);
   if (logConversation) m_log.AddInformation(command);
   Connection().WriteString(command + "\r\n");
+}
+
+void CProtocolClient::SendSecret(const std::string& command, const std::string& shown) {
+  CHiddenConversation hidden(*this, shown);
+  SendCommand(command);
 }
 
 void CProtocolClient::SendCommands(const std::vector<std::string>& commands) {
   std::string flight;
   for (const auto& command : commands) {
-    if (command.find_first_of("\r\n") != std::string::npos) {
-      throw CSocketException(CSocketException::kWrite,
-                             "A command for the mail server contains a line break and was not sent.");
-    }
+    RefuseLineBreak(command);
     if (logConversation) m_log.AddInformation(command);
     flight += command + "\r\n";
   }
@@ -46,8 +55,22 @@ const std::string& CProtocolClient::ReadReplyLine() {
   return m_line;
 }
 
+std::vector<std::string> CProtocolClient::ReadReply(const std::function<bool(const std::string&)>& isLastLine,
+                                                    std::size_t maxLines) {
+  std::vector<std::string> lines;
+  for (;;) {
+    if (lines.size() >= maxLines) {
+      throw CSocketException(CSocketException::kGeneral,
+                             FormatText("The mail server sent a reply of more than %lu lines.",
+                                        static_cast<unsigned long>(maxLines)));
+    }
+    lines.push_back(ReadReplyLine());
+    if (isLastLine(lines.back())) return lines;
+  }
+}
+
 bool CProtocolClient::IsContinuationLine() const {
-  return !m_line.empty() && (m_line[0] == '\t' || m_line[0] == ' ');
+  return ContinuesField(m_line);
 }
 
 bool CProtocolClient::IsEndLine() const {
@@ -64,8 +87,7 @@ void CProtocolClient::ReadLogicalLine() {
     ReadReplyLine();
     m_linePending = false;
     if (!IsContinuationLine()) return;
-    // A header folded without end is read to its end but not kept beyond any use.
-    if (m_logical.size() < kMaxLogicalLine) m_logical += m_line;
+    Unfold(m_logical, m_line);
     m_linePending = true;
   }
 }
@@ -101,8 +123,23 @@ bool CProtocolClient::ReadBodyLogicalLine() {
       m_bodyLookAhead = true;
       return true;
     }
-    // A header folded without end is read to its end but not kept beyond any use.
-    if (m_logical.size() < kMaxLogicalLine) m_logical += m_line;
+    Unfold(m_logical, m_line);
+  }
+}
+
+void CProtocolClient::ReadBody(BodyLines kind, std::size_t maxLines,
+                               const std::function<void(const std::string&)>& onLine,
+                               const std::function<void()>& tooMany) {
+  const bool logical = kind == BodyLines::kLogical;
+  if (logical) StartBody();
+  std::size_t lines = 0;
+  while (logical ? ReadBodyLogicalLine() : ReadBodyLine()) {
+    if (lines < maxLines) {
+      ++lines;
+      onLine(logical ? m_logical : m_line);
+    } else if (tooMany) {
+      tooMany();
+    }
   }
 }
 
