@@ -69,29 +69,6 @@ std::vector<std::string> CProtocolClient::ReadReply(const std::function<bool(con
   }
 }
 
-bool CProtocolClient::IsContinuationLine() const {
-  return ContinuesField(m_line);
-}
-
-bool CProtocolClient::IsEndLine() const {
-  return (!m_line.empty() && m_line[0] == '.') || m_line.size() <= 1;
-}
-
-void CProtocolClient::ReadLogicalLine() {
-  m_logical.clear();
-  if (m_linePending) ReadReplyLine();
-  m_logical += m_line;
-  m_linePending = true;
-  if (IsEndLine()) return;
-  for (;;) {
-    ReadReplyLine();
-    m_linePending = false;
-    if (!IsContinuationLine()) return;
-    Unfold(m_logical, m_line);
-    m_linePending = true;
-  }
-}
-
 bool CProtocolClient::ReadBodyLine() {
   ReadReplyLine();
   if (m_line.size() == 1 && m_line[0] == '.') return false;
@@ -119,7 +96,7 @@ bool CProtocolClient::ReadBodyLogicalLine() {
       m_bodyEnded = true;
       return true;
     }
-    if (!IsContinuationLine()) {
+    if (!ContinuesField(m_line)) {
       m_bodyLookAhead = true;
       return true;
     }

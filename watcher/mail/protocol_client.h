@@ -71,12 +71,6 @@ class CProtocolClient {
   // "250 "). A reply of more than maxLines lines ends the session.
   std::vector<std::string> ReadReply(const std::function<bool(const std::string&)>& isLastLine,
                                      std::size_t maxLines);
-  // The next logical header line into Logical(): a physical line and its continuation
-  // lines joined without separator; the line after it is kept for the next call.
-  virtual void ReadLogicalLine();
-  virtual bool IsContinuationLine() const;
-  virtual bool IsEndLine() const;
-
   // The lines of a multi-line reply (after its status line), as POP3 sends them. Only a
   // whole line "." ends the reply; every other line loses one leading dot (dot-stuffing), so
   // ".." is the text ".".
@@ -98,7 +92,6 @@ class CProtocolClient {
 
   const std::string& Line() const { return m_line; }
   const std::string& Logical() const { return m_logical; }
-  void SetLinePending() { m_linePending = true; }
   CSocketConnection& Connection();
   CActivityLog& Log() { return m_log; }
 
@@ -111,7 +104,6 @@ class CProtocolClient {
   CDeadline m_deadline;
   std::string m_line;
   std::string m_nextLine;
-  bool m_linePending = true;
   std::string m_logical;
   bool m_bodyLookAhead = false;  // Line() holds the next body line, already read
   bool m_bodyEnded = false;      // the terminator of the current reply was read
