@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "command_ids.h"
 #include "mail_account.h"
 #include "password_scrambler.h"
-#include "command_ids.h"
 #include "settings_store_memory.h"
 
 namespace tw {
