@@ -15,6 +15,9 @@ constexpr std::size_t kBufferSize = 65536;
       CSocketException::kRead,
       "Socket Read Error - The mail server did not finish within the time a check may take.");
 }
+[[noreturn]] void ThrowShutDown() {
+  throw CSocketException(CSocketException::kRead, "Socket Read Error - Connection has been shut down.");
+}
 }  // namespace
 
 CSocketConnection::CSocketConnection(std::unique_ptr<CByteStream> stream, std::uint32_t receiveTimeoutMs)
@@ -29,12 +32,20 @@ std::unique_ptr<CSocketConnection> CSocketConnection::Connect(const std::string&
                                              ReceiveTimeoutMs(timeoutSeconds));
 }
 
+void CSocketConnection::WrapStream(const CStreamWrapper& wrap) {
+  if (m_begin < m_end)
+    throw CSocketException(CSocketException::kGeneral,
+                           "The mail server sent clear text after agreeing to start TLS; the session ends.");
+  m_stream = wrap(std::move(m_stream));
+}
+
 void CSocketConnection::SetDeadline(CDeadline deadline) {
   m_deadline = deadline;
 }
 
 void CSocketConnection::Fill() {
   if (m_begin < m_end) return;
+  if (!m_stream) ThrowShutDown();
   if (m_deadline) {
     using namespace std::chrono;
     const auto now = steady_clock::now();
@@ -57,8 +68,7 @@ void CSocketConnection::Fill() {
     if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) ThrowDeadlinePassed();
     throw;
   }
-  if (n == 0)
-    throw CSocketException(CSocketException::kRead, "Socket Read Error - Connection has been shut down.");
+  if (n == 0) ThrowShutDown();
   m_bytesReceived += n;
   m_begin = 0;
   m_end = n;
@@ -171,6 +181,8 @@ void CSocketConnection::ReadCounted(std::string& text, std::uint64_t count, std:
 }
 
 void CSocketConnection::Write(const char* data, std::size_t length) {
+  if (!m_stream)
+    throw CSocketException(CSocketException::kWrite, "Socket Write Error - Connection has been shut down.");
   while (length > 0) {
     std::size_t n = m_stream->Send(data, length);
     data += n;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,14 @@ class CSocketConnection {
   void ReadCounted(std::string& text, std::uint64_t count, std::size_t keep);
   void Write(const char* data, std::size_t length);
   void WriteString(const std::string& text) { Write(text.data(), text.size()); }
+
+  // Puts a layer under the connection (TLS after STARTTLS or STLS): wrap is given the stream
+  // and returns the one that every later read and write goes through. Bytes received past the
+  // last line read came in clear text before the layer and would pass for protected ones (an
+  // injection), so they end the session instead (CSocketException of kind general). When wrap
+  // throws, the connection is closed and later reads and writes fail.
+  using CStreamWrapper = std::function<std::unique_ptr<CByteStream>(std::unique_ptr<CByteStream>)>;
+  void WrapStream(const CStreamWrapper& wrap);
 
   // For measurements: receive calls made and bytes received.
   std::uint64_t ReceiveCalls() const { return m_receiveCalls; }

@@ -144,6 +144,78 @@ TEST(SocketConnection, WriteSendsEverything) {
   EXPECT_EQ(sent, "USER me\r\n");
 }
 
+namespace {
+// A layer that shows its work: received bytes come up in upper case, sent ones go down behind
+// a mark.
+class CShoutingStream : public CByteStream {
+ public:
+  explicit CShoutingStream(std::unique_ptr<CByteStream> inner) : m_inner(std::move(inner)) {}
+  std::size_t Receive(char* buffer, std::size_t size) override {
+    const std::size_t n = m_inner->Receive(buffer, size);
+    std::transform(buffer, buffer + n, buffer,
+                   [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; });
+    return n;
+  }
+  std::size_t Send(const char* data, std::size_t length) override {
+    m_inner->Send("#", 1);
+    return m_inner->Send(data, length);
+  }
+
+ private:
+  std::unique_ptr<CByteStream> m_inner;
+};
+}  // namespace
+
+TEST(SocketConnection, WrappedStreamCarriesLaterReadsAndWrites) {
+  std::string sent;
+  CSocketConnection c(
+      std::make_unique<CScriptedStream>(std::deque<std::string>{"+OK begin TLS\r\n", "hello\r\n"}, &sent));
+  EXPECT_EQ(c.ReadLine(), "+OK begin TLS");
+  c.WrapStream(
+      [](std::unique_ptr<CByteStream> inner) { return std::make_unique<CShoutingStream>(std::move(inner)); });
+  EXPECT_EQ(c.ReadLine(), "HELLO");
+  c.WriteString("QUIT\r\n");
+  EXPECT_EQ(sent, "#QUIT\r\n");
+}
+
+TEST(SocketConnection, ClearTextBehindTheAgreementEndsTheSession) {
+  std::string sent;
+  CSocketConnection c(
+      std::make_unique<CScriptedStream>(std::deque<std::string>{"+OK begin TLS\r\n+OK injected\r\n"}, &sent));
+  EXPECT_EQ(c.ReadLine(), "+OK begin TLS");
+  bool wrapped = false;
+  try {
+    c.WrapStream([&](std::unique_ptr<CByteStream> inner) {
+      wrapped = true;
+      return inner;
+    });
+    FAIL() << "no exception";
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Kind(), CSocketException::kGeneral);
+    EXPECT_EQ(e.Message(), "The mail server sent clear text after agreeing to start TLS; the session ends.");
+  }
+  EXPECT_FALSE(wrapped);
+}
+
+TEST(SocketConnection, FailedWrapLeavesAClosedConnection) {
+  std::string sent;
+  CSocketConnection c(
+      std::make_unique<CScriptedStream>(std::deque<std::string>{"+OK\r\n", "late\r\n"}, &sent));
+  EXPECT_EQ(c.ReadLine(), "+OK");
+  EXPECT_THROW(c.WrapStream([](std::unique_ptr<CByteStream>) -> std::unique_ptr<CByteStream> {
+    throw CSocketException(CSocketException::kConnect, "TLS handshake failed.");
+  }),
+               CSocketException);
+  try {
+    c.ReadLine();
+    FAIL() << "no exception";
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Message(), "Socket Read Error - Connection has been shut down.");
+  }
+  EXPECT_THROW(c.WriteString("QUIT\r\n"), CSocketException);
+  EXPECT_EQ(sent, "");
+}
+
 TEST(Network, ReceiveTimeouts) {
   EXPECT_EQ(ReceiveTimeoutMs(0), 0u);
   EXPECT_EQ(ReceiveTimeoutMs(-5), 0u);
