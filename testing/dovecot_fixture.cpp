@@ -65,9 +65,27 @@ std::optional<CDovecot> CDovecot::FromEnvironment() {
     const auto equals = line.find('=');
     if (equals == std::string::npos) continue;
     const std::string key = line.substr(0, equals);
-    const int value = std::atoi(line.c_str() + equals + 1);
+    const std::string text = line.substr(equals + 1);
+    const int value = std::atoi(text.c_str());
     if (key == "POP3_PORT") dovecot.pop3Port = value;
     if (key == "IMAP_PORT") dovecot.imapPort = value;
+    if (key == "POP3S_PORT") dovecot.tls.pop3Port = value;
+    if (key == "IMAPS_PORT") dovecot.tls.imapPort = value;
+    if (key == "GOOD_SHA256") dovecot.tls.fingerprint = text;
+    if (key == "EXPIRED_POP3S_PORT") dovecot.expired.pop3Port = value;
+    if (key == "EXPIRED_IMAPS_PORT") dovecot.expired.imapPort = value;
+    if (key == "EXPIRED_SHA256") dovecot.expired.fingerprint = text;
+    if (key == "WRONG_NAME_POP3S_PORT") dovecot.wrongName.pop3Port = value;
+    if (key == "WRONG_NAME_IMAPS_PORT") dovecot.wrongName.imapPort = value;
+    if (key == "WRONG_NAME_SHA256") dovecot.wrongName.fingerprint = text;
+    if (key == "SELF_SIGNED_POP3S_PORT") dovecot.selfSigned.pop3Port = value;
+    if (key == "SELF_SIGNED_IMAPS_PORT") dovecot.selfSigned.imapPort = value;
+    if (key == "SELF_SIGNED_SHA256") dovecot.selfSigned.fingerprint = text;
+    // Relative to the folder, so it comes out in the folder's form (Z:\... under Wine).
+    if (key == "CA_CERT") dovecot.caCertificate = (fs::path(dir) / fs::path(text)).make_preferred().string();
+    if (key == "NO_STARTTLS_HOST") dovecot.noStarttlsHost = text;
+    if (key == "POP3_NO_STARTTLS_PORT") dovecot.pop3NoStarttlsPort = value;
+    if (key == "IMAP_NO_STARTTLS_PORT") dovecot.imapNoStarttlsPort = value;
   }
   if (dovecot.pop3Port <= 0 || dovecot.imapPort <= 0) return std::nullopt;
   return dovecot;

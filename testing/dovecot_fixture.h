@@ -12,10 +12,35 @@ namespace tw::testing {
 inline constexpr const char* kDovecotPassword = "secret";
 inline constexpr const char* kBlankUserPassword = "pa ss\"wo\\rd x";
 
-struct CDovecot {
-  std::string host = "127.0.0.1";
+// A server that takes TLS at connect, and the SHA-256 fingerprint of its certificate as
+// openssl prints it ("AB:CD:...", upper case).
+struct CTlsServer {
   int pop3Port = 0;
   int imapPort = 0;
+  std::string fingerprint;
+};
+
+struct CDovecot {
+  std::string host = "127.0.0.1";
+  // Clear text; STLS and STARTTLS are offered with the good certificate (tls.fingerprint).
+  int pop3Port = 0;
+  int imapPort = 0;
+
+  // The TLS servers listen on 127.0.0.1 and on ::1 where the machine has it. Every
+  // certificate but wrongName's names tlsHost (and both addresses).
+  std::string tlsHost = "localhost";
+  CTlsServer tls;         // the good certificate, issued by the test CA
+  CTlsServer expired;     // issued by the test CA, expired in 2020
+  CTlsServer wrongName;   // issued by the test CA to wrong.example only
+  CTlsServer selfSigned;  // issued by no CA
+  // The test CA's certificate (PEM), in the same form as dir.
+  std::string caCertificate;
+
+  // Clear text only: this server never offers STLS or STARTTLS.
+  std::string noStarttlsHost = "127.0.0.2";
+  int pop3NoStarttlsPort = 0;
+  int imapNoStarttlsPort = 0;
+
   // The fixture's folder, in the form the running program opens (Z:\tmp\... under Wine).
   std::string dir;
 

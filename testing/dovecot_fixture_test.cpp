@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -143,6 +144,132 @@ TEST_F(DovecotFixtureTest, PasswordWithBlankQuoteAndBackslashLogsIn) {
   ASSERT_NO_FATAL_FAILURE(LogIn(session, "blank", kBlankUserPassword));
   session.Command("QUIT");
 }
+
+// The clear-text ports: the main ones offer STLS/STARTTLS, the others never do.
+TEST_F(DovecotFixtureTest, OnlyTheMainPlainPortsOfferStarttls) {
+  struct Case {
+    std::string host;
+    int port;
+    std::string capabilityCommand;
+    std::string tlsCapability;
+    bool offered;
+  };
+  const std::vector<Case> cases = {
+      {dovecot.host, dovecot.pop3Port, "CAPA", "STLS", true},
+      {dovecot.host, dovecot.imapPort, "a CAPABILITY", "STARTTLS", true},
+      {dovecot.noStarttlsHost, dovecot.pop3NoStarttlsPort, "CAPA", "STLS", false},
+      {dovecot.noStarttlsHost, dovecot.imapNoStarttlsPort, "a CAPABILITY", "STARTTLS", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host + ":" + std::to_string(c.port));
+    CPop3Session session(c.host, c.port);
+    ASSERT_TRUE(session.Connected());
+    const std::string greeting = session.ReadLine();
+    ASSERT_TRUE(StartsWith(greeting, "+OK") || StartsWith(greeting, "* OK")) << greeting;
+    // IMAP names its capabilities in one untagged line before "a OK"; POP3 lists them up to ".".
+    std::string capabilities;
+    session.Send(c.capabilityCommand + "\r\n");
+    for (std::string line = session.ReadLine(); !line.empty() && line != "." && !StartsWith(line, "a ");
+         line = session.ReadLine()) {
+      capabilities += " " + line + " ";
+    }
+    EXPECT_EQ(capabilities.find(" " + c.tlsCapability + " ") != std::string::npos, c.offered) << capabilities;
+    // A server that offers no TLS still takes a clear-text login.
+    if (!c.offered && c.capabilityCommand == "CAPA") {
+      EXPECT_TRUE(StartsWith(session.Command("USER tw2"), "+OK"));
+      EXPECT_TRUE(StartsWith(session.Command("PASS " + std::string(kDovecotPassword)), "+OK"));
+    }
+  }
+}
+
+#ifndef _WIN32
+// The product has no TLS client of its own in the native build: openssl plays the client.
+struct COpensslRun {
+  int status = -1;
+  std::string output;  // stdout and stderr
+};
+
+COpensslRun RunShell(const std::string& command) {
+  COpensslRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
+  run.status = pclose(pipe);
+  return run;
+}
+
+bool HasIpv6Loopback() {
+  const Socket s = ::socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+  if (s == kNoSocket) return false;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  const bool bound = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  CloseSocket(s);
+  return bound;
+}
+
+// Each TLS port greets over TLS, serves the certificate whose fingerprint the fixture
+// publishes, and passes or fails a strict check against the test CA for its own reason.
+TEST_F(DovecotFixtureTest, TlsPortsServeTheirCertificatesAndOnlyTheGoodOnePassesTheCheck) {
+  struct Case {
+    std::string address;   // host:port as openssl takes it
+    std::string starttls;  // "", "pop3" or "imap"
+    std::string input;     // ends the session, so openssl returns
+    std::string firstLine;
+    std::string fingerprint;
+    std::string verifyError;  // empty: the check passes
+  };
+  const std::string localhost = dovecot.tlsHost + ":";
+  std::vector<Case> cases = {
+      {localhost + std::to_string(dovecot.tls.pop3Port), "", "QUIT", "+OK", dovecot.tls.fingerprint, ""},
+      {"127.0.0.1:" + std::to_string(dovecot.tls.imapPort), "", "a LOGOUT", "* OK", dovecot.tls.fingerprint,
+       ""},
+      // After STLS/STARTTLS the first line over TLS answers the command sent.
+      {localhost + std::to_string(dovecot.pop3Port), "pop3", "QUIT", "+OK", dovecot.tls.fingerprint, ""},
+      {localhost + std::to_string(dovecot.imapPort), "imap", "a LOGOUT", "* BYE", dovecot.tls.fingerprint,
+       ""},
+      {localhost + std::to_string(dovecot.expired.pop3Port), "", "QUIT", "+OK", dovecot.expired.fingerprint,
+       "certificate has expired"},
+      {localhost + std::to_string(dovecot.wrongName.imapPort), "", "a LOGOUT", "* OK",
+       dovecot.wrongName.fingerprint, "hostname mismatch"},
+      {localhost + std::to_string(dovecot.selfSigned.pop3Port), "", "QUIT", "+OK",
+       dovecot.selfSigned.fingerprint, "self-signed certificate"},
+      {localhost + std::to_string(dovecot.selfSigned.imapPort), "", "a LOGOUT", "* OK",
+       dovecot.selfSigned.fingerprint, "self-signed certificate"},
+  };
+  if (HasIpv6Loopback()) {
+    cases.push_back({"[::1]:" + std::to_string(dovecot.tls.imapPort), "", "a LOGOUT", "* OK",
+                     dovecot.tls.fingerprint, ""});
+  }
+  ASSERT_FALSE(dovecot.caCertificate.empty());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address + " " + c.starttls);
+    const std::string client = "timeout 20 openssl s_client -connect " + c.address +
+                               (c.starttls.empty() ? "" : " -starttls " + c.starttls) +
+                               " -verify_hostname localhost -CAfile " + dovecot.caCertificate;
+    const COpensslRun strict =
+        RunShell("printf '" + c.input + "\\r\\n' | " + client + " -verify_return_error -quiet 2>&1");
+    if (c.verifyError.empty()) {
+      EXPECT_EQ(strict.status, 0) << strict.output;
+      EXPECT_NE(("\n" + strict.output).find("\n" + c.firstLine), std::string::npos) << strict.output;
+    } else {
+      EXPECT_NE(strict.status, 0) << strict.output;
+      EXPECT_NE(strict.output.find("verify error:num="), std::string::npos) << strict.output;
+      EXPECT_NE(strict.output.find(c.verifyError), std::string::npos) << strict.output;
+      // Unchecked, the same server greets: the certificate is its only fault.
+      const COpensslRun lax = RunShell("printf '" + c.input + "\\r\\n' | " + client + " -quiet 2>&1");
+      EXPECT_EQ(lax.status, 0) << lax.output;
+      EXPECT_NE(("\n" + lax.output).find("\n" + c.firstLine), std::string::npos) << lax.output;
+    }
+    const COpensslRun served =
+        RunShell(client + " </dev/null 2>/dev/null | openssl x509 -noout -fingerprint -sha256");
+    EXPECT_EQ(served.output, "sha256 Fingerprint=" + c.fingerprint + "\n");
+    EXPECT_EQ(c.fingerprint.size(), 95u);  // 32 bytes as XX:
+  }
+}
+#endif
 
 }  // namespace
 
