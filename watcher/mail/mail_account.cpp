@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "activity_log.h"
+#include "certificate_trust.h"
 #include "clock.h"
 #include "desktop.h"
 #include "file_access.h"
@@ -80,7 +81,19 @@ constexpr CSettingsField<CServerAccount> kServerFields[] = {
     Field<&CServerAccount::friendlyUserName>("FriendlyUserName").Capacity(A::kServerCapacity),
     Field<&CServerAccount::emailAddress>("EMailAddress").Capacity(A::kServerCapacity),
     Field<&CServerAccount::smtpPort>("SMTPPort"),
+    // Its default depends on the port, which must be read first.
+    Field<&CServerAccount::security>("Security").With(kFieldLoadedByHand),
+    // A longer value cut to length could name another certificate: take it whole or not at all.
+    Field<&CServerAccount::trustedCertificate>("TrustedCertificate")
+        .Capacity(kFingerprintTextLength + 1)
+        .With(kFieldWholeOrNothing),
 };
+
+// Records written before the value existed: the ports of TLS on connect meant TLS, any other
+// port clear text, as the program then spoke.
+ConnectionSecurity DefaultSecurityForPort(std::int32_t port) {
+  return port == 995 || port == 993 ? ConnectionSecurity::Tls : ConnectionSecurity::None;
+}
 
 constexpr CSettingsField<CMapiAccount> kMapiFields[] = {
     Field<&CMapiAccount::clickMsnConnect>("ClickMSNConnect"),
@@ -261,6 +274,14 @@ CServerAccount::CServerAccount(const CServerAccount& other) : CMailAccount(other
   CopyFields(Fields(), other, *this);
 }
 
+ConnectionSecurity CServerAccount::Security() const {
+  // A number written by a later version or damaged: guessing None would send the password in
+  // clear, and TLS on connect fails loudly at the first check instead.
+  return security <= static_cast<std::uint32_t>(ConnectionSecurity::Tls)
+             ? static_cast<ConnectionSecurity>(security)
+             : ConnectionSecurity::Tls;
+}
+
 CFieldTable<CServerAccount> CServerAccount::Fields() {
   return kServerFields;
 }
@@ -272,7 +293,13 @@ CServerAccount::~CServerAccount() {
 
 void CServerAccount::Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) {
   CMailAccount::Load(parent, subkey, schema);
-  if (auto key = parent.OpenKey(subkey, false)) LoadFields(Fields(), *key, *this);
+  auto key = parent.OpenKey(subkey, false);
+  if (!key) return;
+  LoadFields(Fields(), *key, *this);
+  if (!key->ReadNumber("Security", security)) SetSecurity(DefaultSecurityForPort(port));
+  // Kept in range, so that what is saved and copied is a number every version knows.
+  SetSecurity(Security());
+  trustedCertificate = NormaliseCertificateFingerprint(trustedCertificate);
 }
 
 bool CServerAccount::Save(CSettingsKey& parent, const std::string& subkey) const {

@@ -35,6 +35,14 @@ constexpr std::int32_t kDialDefaultConnectionOnly = 0;
 constexpr std::int32_t kDialAnyConnection = 1;
 constexpr std::int32_t kDialLanOnly = 2;
 
+// "Security": how the connection to the mailbox is kept private. Every setting but None refuses
+// to send the password in clear.
+enum class ConnectionSecurity : std::uint32_t {
+  None = 0,
+  StartTls = 1,  // the protocol's own command turns the plain connection into TLS
+  Tls = 2,       // TLS from the first byte
+};
+
 // The last layout whose "DialOption" used the older numbering.
 constexpr std::uint32_t kSchemaWithOldDialOption = 202;
 
@@ -215,6 +223,15 @@ class CServerAccount : public CMailAccount {
   std::string friendlyUserName;  // "FriendlyUserName"
   std::int32_t port = 0;         // "Port"
   std::int32_t smtpPort = 25;    // "SMTPPort"
+  // "Security": a ConnectionSecurity as stored; read it through Security().
+  std::uint32_t security = 0;
+  // "TrustedCertificate": the fingerprint of the one certificate the user accepted for this
+  // account (certificate_trust.h), or empty.
+  std::string trustedCertificate;
+
+  // A number no ConnectionSecurity has reads as Tls, never as None.
+  ConnectionSecurity Security() const;
+  void SetSecurity(ConnectionSecurity value) { security = static_cast<std::uint32_t>(value); }
 
   void Load(CSettingsKey& parent, const std::string& subkey, std::uint32_t schema) override;
   bool Save(CSettingsKey& parent, const std::string& subkey) const override;

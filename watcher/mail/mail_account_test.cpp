@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -350,6 +351,118 @@ TEST_F(Accounts, LoadedTypeAboveThreeBecomesZero) {
   a.Load(*parent, "Account0", kSchemaWritten);
   EXPECT_EQ(a.mailSystemType, 0);
   EXPECT_EQ(a.Kind(), kMailSystemPop3);
+}
+
+TEST_F(Accounts, SecurityOfARecordWithoutItFollowsItsPort) {
+  const auto none = ConnectionSecurity::None;
+  const auto startTls = ConnectionSecurity::StartTls;
+  const auto tls = ConnectionSecurity::Tls;
+  struct Case {
+    std::int32_t type;
+    std::int32_t port;    // -1: missing
+    std::int64_t stored;  // -1: missing
+    ConnectionSecurity expected;
+  } cases[] = {
+      {kMailSystemPop3, 995, -1, tls},          {kMailSystemImap4, 993, -1, tls},
+      {kMailSystemPop3, 993, -1, tls},          {kMailSystemPop3, 110, -1, none},
+      {kMailSystemImap4, 143, -1, none},        {kMailSystemPop3, 2995, -1, none},
+      {kMailSystemImap4, -1, -1, none},         {kMailSystemPop3, 995, 0, none},
+      {kMailSystemImap4, 993, 1, startTls},     {kMailSystemPop3, 110, 1, startTls},
+      {kMailSystemImap4, 143, 2, tls},          {kMailSystemPop3, 110, 3, tls},
+      {kMailSystemImap4, 143, 0xFFFFFFFF, tls},
+  };
+  for (const auto& c : cases) {
+    store.DeleteKey(kAccounts);
+    auto r = Record("Account0");
+    r->WriteNumber("MailSystemType", static_cast<std::uint32_t>(c.type));
+    if (c.port >= 0) r->WriteNumber("Port", static_cast<std::uint32_t>(c.port));
+    if (c.stored >= 0) r->WriteNumber("Security", static_cast<std::uint32_t>(c.stored));
+    Record("")->WriteNumber("Count", 1);
+    CAccountList list;
+    LoadList(list);
+    ASSERT_EQ(list.Count(), 1u);
+    auto* a = dynamic_cast<CServerAccount*>(list.At(0));
+    ASSERT_NE(a, nullptr);
+    const std::string what = "port " + std::to_string(c.port) + " stored " + std::to_string(c.stored);
+    EXPECT_EQ(a->Security(), c.expected) << what;
+    // What is saved again is the reading, so a later port change does not change it.
+    EXPECT_EQ(a->security, static_cast<std::uint32_t>(c.expected)) << what;
+    ASSERT_TRUE(list.Save(store, kAccounts));
+    std::uint32_t saved = 99;
+    EXPECT_TRUE(Record("Account0")->ReadNumber("Security", saved)) << what;
+    EXPECT_EQ(saved, static_cast<std::uint32_t>(c.expected)) << what;
+  }
+  CPop3Account unknown;
+  unknown.security = 7;
+  EXPECT_EQ(unknown.Security(), ConnectionSecurity::Tls);
+  EXPECT_EQ(CImap4Account().Security(), ConnectionSecurity::None);
+}
+
+TEST_F(Accounts, SecurityAndTrustedCertificateRoundTripAndAreCopied) {
+  const std::string fingerprint =
+      "0A:13:1C:25:2E:37:40:49:52:5B:64:6D:76:7F:88:91:9A:A3:AC:B5:BE:C7:D0:D9:E2:EB:F4:FD:06:0F:18:21";
+  CAccountList list;
+  auto pop = std::make_unique<CPop3Account>();
+  pop->InitNew();
+  pop->SetSecurity(ConnectionSecurity::StartTls);
+  pop->trustedCertificate = fingerprint;
+  list.Append(std::move(pop));
+  auto imap = std::make_unique<CImap4Account>();
+  imap->InitNew();
+  imap->name = "Second";
+  imap->SetSecurity(ConnectionSecurity::Tls);
+  list.Append(std::move(imap));
+  ASSERT_TRUE(list.Save(store, kAccounts));
+  EXPECT_EQ(Record("Account0")->ValueType("Security"), SettingsValueType::Number);
+  EXPECT_EQ(Record("Account0")->ValueType("TrustedCertificate"), SettingsValueType::String);
+
+  CAccountList loaded;
+  LoadList(loaded);
+  ASSERT_EQ(loaded.Count(), 2u);
+  auto* p = dynamic_cast<CServerAccount*>(loaded.At(0));
+  auto* i = dynamic_cast<CServerAccount*>(loaded.At(1));
+  ASSERT_TRUE(p && i);
+  EXPECT_EQ(p->Security(), ConnectionSecurity::StartTls);
+  EXPECT_EQ(p->trustedCertificate, fingerprint);
+  EXPECT_EQ(i->Security(), ConnectionSecurity::Tls);  // on port 143: the stored value wins
+  EXPECT_EQ(i->trustedCertificate, "");
+
+  CAccountList copy;
+  copy.CopyFrom(loaded);
+  auto* c = dynamic_cast<CServerAccount*>(copy.At(0));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Security(), ConnectionSecurity::StartTls);
+  EXPECT_EQ(c->trustedCertificate, fingerprint);
+  EXPECT_EQ(dynamic_cast<CServerAccount*>(copy.At(1))->Security(), ConnectionSecurity::Tls);
+}
+
+TEST_F(Accounts, StoredTrustedCertificateIsNormalisedOrDropped) {
+  const std::string fingerprint =
+      "0A:13:1C:25:2E:37:40:49:52:5B:64:6D:76:7F:88:91:9A:A3:AC:B5:BE:C7:D0:D9:E2:EB:F4:FD:06:0F:18:21";
+  std::string lower = fingerprint;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  struct Case {
+    std::string stored;
+    std::string loaded;
+  } cases[] = {
+      {fingerprint, fingerprint},
+      {lower, fingerprint},
+      // Cut to the length of a fingerprint this would name one: it is not taken at all.
+      {fingerprint + ":00", ""},
+      {fingerprint.substr(0, 94), ""},
+      {"trust me", ""},
+  };
+  for (const auto& c : cases) {
+    store.DeleteKey(kAccounts);
+    auto r = Record("Account0");
+    r->WriteNumber("MailSystemType", kMailSystemImap4);
+    r->WriteString("TrustedCertificate", c.stored);
+    Record("")->WriteNumber("Count", 1);
+    CAccountList list;
+    LoadList(list);
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(dynamic_cast<CServerAccount*>(list.At(0))->trustedCertificate, c.loaded) << c.stored;
+  }
 }
 
 TEST_F(Accounts, ListOperations) {
