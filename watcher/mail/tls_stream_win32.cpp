@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "certificate_trust.h"
 #include "mail_exceptions.h"
 #include "utf.h"
 
@@ -66,20 +67,13 @@ SecBuffer* FindBuffer(SecBuffer* buffers, int count, unsigned long type) {
 
 std::string CertificateFingerprint(PCCERT_CONTEXT certificate) {
   if (!certificate) return std::string();
-  BYTE hash[32];
-  DWORD size = sizeof hash;
+  CCertificateDigest digest{};
+  DWORD size = static_cast<DWORD>(digest.size());
   if (!CryptHashCertificate2(L"SHA256", 0, nullptr, certificate->pbCertEncoded, certificate->cbCertEncoded,
-                             hash, &size) ||
-      size != sizeof hash)
+                             digest.data(), &size) ||
+      size != digest.size())
     return std::string();
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (DWORD i = 0; i < size; ++i) {
-    if (i) text += ':';
-    text += kDigits[hash[i] >> 4];
-    text += kDigits[hash[i] & 15];
-  }
-  return text;
+  return FormatCertificateFingerprint(digest);
 }
 
 CTlsStream::CTlsStream(std::unique_ptr<CByteStream> inner, std::string serverName)
