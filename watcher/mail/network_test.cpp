@@ -33,7 +33,7 @@ namespace tw {
 namespace {
 
 // Networking up for the test's own sockets as well as the client's.
-class Network : public ::testing::Test {
+class Connect : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(PlatformNetworkStartup(), 0); }
   void TearDown() override { PlatformNetworkCleanup(); }
@@ -112,20 +112,20 @@ bool EndsWith(const std::string& text, const std::string& suffix) {
 
 }  // namespace
 
-TEST_F(Network, ConnectsToIpv4Loopback) {
+TEST_F(Connect, Ipv4Loopback) {
   CLoopback server(AF_INET, 4);
   ASSERT_TRUE(server.Ok());
   ExpectConnects(server, "127.0.0.1");
 }
 
-TEST_F(Network, ConnectsToIpv6LoopbackBareAndBracketed) {
+TEST_F(Connect, Ipv6LoopbackBareAndBracketed) {
   CLoopback server(AF_INET6, 4);
   if (!server.Ok()) GTEST_SKIP() << "no IPv6 loopback here";
   ExpectConnects(server, "::1");
   ExpectConnects(server, "[::1]");
 }
 
-TEST_F(Network, RefusedNamesHostPortAndReason) {
+TEST_F(Connect, RefusedNamesHostPortAndReason) {
   CLoopback unused(AF_INET, -1);
   ASSERT_TRUE(unused.Ok());
   const int port = unused.Port();
@@ -143,7 +143,7 @@ TEST_F(Network, RefusedNamesHostPortAndReason) {
 
 // A listener whose backlog is full leaves further handshakes unanswered, so a connect waits
 // until its own time-out rather than the system's.
-TEST_F(Network, ConnectEndsAtTheTimeOut) {
+TEST_F(Connect, EndsAtTheTimeOut) {
   CLoopback server(AF_INET, 0);
   ASSERT_TRUE(server.Ok());
   std::vector<std::unique_ptr<CByteStream>> queued;
@@ -163,7 +163,7 @@ TEST_F(Network, ConnectEndsAtTheTimeOut) {
   GTEST_SKIP() << "this system completes handshakes beyond the listener's backlog";
 }
 
-TEST(NetworkRules, ConnectTimeOutAndLookupHost) {
+TEST(ConnectRules, TimeOutAndLookupHost) {
   const struct {
     std::int32_t seconds;
     std::uint32_t ms;
