@@ -30,8 +30,25 @@ class CByteStream {
 std::uint32_t ReceiveTimeoutMs(std::int32_t seconds);
 
 // Opens a TCP connection, or throws CSocketException of kind connect with the text the
-// activity log shows. The host is looked up by name first, then read as a dotted address.
+// activity log shows. The host is a name, an IPv4 address or an IPv6 address (bare or in
+// brackets); every address the name resolves to is tried in the order the resolver gives,
+// each for at most ConnectTimeoutMs(timeoutSeconds).
 std::unique_ptr<CByteStream> ConnectTcp(const std::string& host, int port, std::int32_t timeoutSeconds);
+
+// How long one connect attempt may wait, in milliseconds. It follows the receive time-out,
+// but a setting of "none" still bounds the connect: a server that never answers the
+// handshake must not hold a check for ever.
+std::uint32_t ConnectTimeoutMs(std::int32_t seconds);
+
+// The host as the resolver takes it: "[::1]" becomes "::1".
+std::string HostForLookup(const std::string& host);
+
+// Why connecting failed, as the platform halves classify their error codes.
+enum class ConnectFailure { kRefused, kTimedOut, kNetworkUnreachable, kHostUnreachable, kOther };
+
+// The activity log's line for a failed connect: the historical prefix with the system's code,
+// then the port and the reason.
+std::string ConnectFailedText(const std::string& host, int port, int code, ConnectFailure reason);
 
 // The sockets layer is brought up for its first user and down after its last.
 bool StartNetworking(CActivityLog& log);
