@@ -15,6 +15,7 @@
 #include "mail_source.h"
 #include "prompts.h"
 #include "settings_record.h"
+#include "tls_layer.h"
 
 namespace tw {
 
@@ -34,14 +35,6 @@ constexpr std::int32_t kMailSystemImap4 = 3;
 constexpr std::int32_t kDialDefaultConnectionOnly = 0;
 constexpr std::int32_t kDialAnyConnection = 1;
 constexpr std::int32_t kDialLanOnly = 2;
-
-// "Security": how the connection to the mailbox is kept private. Every setting but None refuses
-// to send the password in clear.
-enum class ConnectionSecurity : std::uint32_t {
-  None = 0,
-  StartTls = 1,  // the protocol's own command turns the plain connection into TLS
-  Tls = 2,       // TLS from the first byte
-};
 
 // The last layout whose "DialOption" used the older numbering.
 constexpr std::uint32_t kSchemaWithOldDialOption = 202;
