@@ -28,6 +28,8 @@ LRESULT CALLBACK MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
 
 CWatcherProcess::CWatcherProcess() {
   accounts.context = &accountContext;
+  // A certificate the user accepts during a check is kept at once, not only at the end.
+  accountContext.saveAccounts = [this] { storedSettings.SaveAccounts(); };
 }
 CWatcherProcess::~CWatcherProcess() = default;
 

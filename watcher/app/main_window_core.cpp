@@ -21,6 +21,15 @@ constexpr unsigned kLeftButtonDown = 0x0201;
 constexpr unsigned kLeftButtonUp = 0x0202;
 constexpr unsigned kLeftButtonDoubleClick = 0x0203;
 constexpr unsigned kRightButtonDown = 0x0204;
+
+// Runs a check the user started: only such a check may put a server's certificate that does
+// not pass to the user; a scheduled one logs the failure.
+template <typename Check>
+void UserStartedCheck(CAccountList& accounts, Check check) {
+  std::optional<CScopedFlag> userStarted;
+  if (accounts.context) userStarted.emplace(accounts.context->checkStartedByUser);
+  check();
+}
 }  // namespace
 
 const CTrayMenuItemState* CTrayMenuState::Find(unsigned id) const {
@@ -174,7 +183,7 @@ void CMainWindowCore::CheckNow(long lParam) {
     ids = icon->accountIds.empty() ? m_services.accounts.AllIds() : icon->accountIds;
   }
   m_services.accounts.SetDialIfNeededFor(ids);
-  RunCheckNow(ids);
+  UserStartedCheck(m_services.accounts, [&] { RunCheckNow(ids); });
 }
 
 void CMainWindowCore::Properties(long lParam) {
@@ -207,7 +216,7 @@ void CMainWindowCore::CheckAccountItem(unsigned index) {
   const std::string& id = icon->accountIds[index];
   m_services.accounts.SetDialIfNeededAll(true);
   if (!m_services.accounts.FindById(id)) return;
-  RunCheckNow({id});
+  UserStartedCheck(m_services.accounts, [&] { RunCheckNow({id}); });
 }
 
 void CMainWindowCore::ComposeAccountItem(unsigned index) {

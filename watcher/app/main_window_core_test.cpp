@@ -25,7 +25,9 @@ struct CRecordingHost : CMainWindowHost {
   std::vector<unsigned> posted;
   std::vector<std::vector<std::string>> checks;
   std::vector<bool> checkRunningDuringCheck;
+  std::vector<bool> userStartedDuringCheck;
   CMainWindowCore* core = nullptr;
+  CAccountContext* context = nullptr;
   CIconList* icons = nullptr;
   bool shift = false, ctrl = false, envelopeOpen = false, passwordOk = true, firstAccountOk = false;
   bool helpOk = false;
@@ -81,6 +83,7 @@ struct CRecordingHost : CMainWindowHost {
   void RunCheck(const std::vector<std::string>& ids, CheckMode mode, bool) override {
     checks.push_back(ids);
     checkRunningDuringCheck.push_back(core && core->checkRunning);
+    userStartedDuringCheck.push_back(context && context->checkStartedByUser);
     E(mode == CheckMode::Normal ? "check" : "local check");
   }
   bool SetUpFirstAccount() override { return firstAccountOk; }
@@ -271,6 +274,21 @@ TEST_F(MainWindowCore, CheckNowChoosesTheAccounts) {
   core.OnCommand(ID_CHECK_ACCOUNT_FIRST + 7, 0);  // out of the icon's list: nothing
   ASSERT_EQ(host.checks.size(), 1u);
   EXPECT_EQ(host.checks[0], (std::vector<std::string>{"3"}));
+}
+
+TEST_F(MainWindowCore, OnlyChecksTheUserStartsMayAskTheUser) {
+  // Check Now and an account item of the tray menu may put a certificate to the user; the
+  // check on start-up and the scheduled one may not.
+  host.context = &context;
+  accounts.At(1)->checkOnStart = true;
+  CheckEveryMinute(schedule, false);
+  core.lastClickedIcon = 2;
+  core.OnCommand(ID_CHECK_NOW, 0);
+  core.OnCommand(ID_CHECK_ACCOUNT_FIRST + 2, 0);
+  core.OnCheckOnStartup();
+  core.OnMainTimer(At(12, 0, 0));
+  EXPECT_EQ(host.userStartedDuringCheck, (std::vector<bool>{true, true, false, false}));
+  EXPECT_FALSE(context.checkStartedByUser);
 }
 
 TEST_F(MainWindowCore, TargetIconCommands) {

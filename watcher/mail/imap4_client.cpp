@@ -87,6 +87,33 @@ bool IsGreeting(const std::string& line, const char* kind) {
   return HasPrefixNoCase(line, kind) && (line.size() == n || line[n] == ' ' || line[n] == '[');
 }
 
+// Why a login that was to be private, or that the server keeps from clear text, failed. Each
+// says that the password did not leave.
+constexpr const char* kStartTlsRefused =
+    "The IMAP4 server refused STARTTLS, which this account's security requires; the password was not sent. "
+    "The server said: ";
+constexpr const char* kPreauthInClear =
+    "The IMAP4 server greeted the session as already logged in (PREAUTH) before STARTTLS, so the session "
+    "cannot be made private as this account's security requires; it was ended.";
+constexpr const char* kLoginDisabled =
+    "The IMAP4 server does not take a password over this connection (LOGINDISABLED); choose STARTTLS or TLS "
+    "as the account's security. The password was not sent.";
+
+// Whether a greeting announces LOGINDISABLED in its response code ("* OK [CAPABILITY ...]").
+// Nothing else is read before LOGIN but the answer to STARTTLS, whose capabilities do not
+// count.
+bool GreetingDisablesLogin(const std::string& greeting) {
+  const std::size_t code = greeting.find('[');
+  if (code == std::string::npos || !HasPrefixNoCase(greeting.substr(code + 1), "CAPABILITY ")) return false;
+  const std::size_t end = std::min(greeting.size(), greeting.find(']', code));
+  for (std::size_t pos = code + 12; pos < end;) {
+    const std::size_t next = std::min(end, greeting.find(' ', pos));
+    if (EqualsNoCase(greeting.substr(pos, next - pos), "LOGINDISABLED")) return true;
+    pos = next + 1;
+  }
+  return false;
+}
+
 bool PositiveStatus(const std::string& status) {
   return HasPrefixNoCase(status, "OK");
 }
@@ -348,14 +375,26 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   m_listing.clear();
   m_headers.clear();
 
+  if (security == ConnectionSecurity::Tls) StartTls();
   ReadReplyLine();
   const bool preauthenticated = IsGreeting(Line(), "* PREAUTH");
   if (!preauthenticated && !IsGreeting(Line(), "* OK")) {
     throw CMessageException(CMessageException::kImap4Login,
                             "The IMAP4 server did not accept the session: " + CutBytes(Line(), kQuoted));
   }
+  bool loginDisabled = GreetingDisablesLogin(Line());
+  if (security == ConnectionSecurity::StartTls) {
+    if (preauthenticated) throw CMessageException(CMessageException::kImap4Login, kPreauthInClear);
+    Send("STARTTLS");
+    if (!ReadUntilTagged({}, nullptr))
+      throw CMessageException(CMessageException::kImap4Login, kStartTlsRefused + CutBytes(m_status, kQuoted));
+    StartTls();
+    // What the server told in clear text may have been put there by anyone on the way.
+    loginDisabled = false;
+  }
 
   if (!preauthenticated) {
+    if (loginDisabled) throw CMessageException(CMessageException::kImap4Login, kLoginDisabled);
     NewTag();
     {
       // Neither the password nor the server's go-ahead for it reach the log: a mask stands

@@ -596,4 +596,88 @@ TEST_F(Imap4Transcript, RepliesOutOfShape) {
   }
 }
 
+TEST_F(Imap4Transcript, PrivateSessionsAndLoginDisabled) {
+  // Capabilities told before STARTTLS (in the greeting or beside its answer) are forgotten, so
+  // a LOGINDISABLED of the clear-text session does not hold the login once TLS is in place.
+  const std::string caps = "* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\r\n";
+  struct Case {
+    const char* name;
+    ConnectionSecurity security;
+    std::deque<std::string> replies;
+    std::string sent;
+    std::string error;  // empty: logged in
+  } cases[] = {
+      {"STARTTLS, then LOGIN",
+       ConnectionSecurity::StartTls,
+       {caps, "* CAPABILITY IMAP4rev1 LOGINDISABLED\r\nA0001 OK Begin TLS negotiation now.\r\n",
+        "A0002 OK in\r\n", "A0003 OK selected\r\n"},
+       "A0001 STARTTLS\r\n[TLS]A0002 LOGIN \"me\" \"s3cret\"\r\nA0003 SELECT INBOX\r\n",
+       ""},
+      {"TLS on connect starts before the greeting",
+       ConnectionSecurity::Tls,
+       {"* OK ready\r\n", "A0001 OK in\r\n", "A0002 OK selected\r\n"},
+       "[TLS]A0001 LOGIN \"me\" \"s3cret\"\r\nA0002 SELECT INBOX\r\n",
+       ""},
+      {"STARTTLS refused",
+       ConnectionSecurity::StartTls,
+       {"* OK ready\r\n", "A0001 NO [UNAVAILABLE] not now\r\n", "A0002 OK\r\n"},
+       "A0001 STARTTLS\r\n",
+       "The IMAP4 server refused STARTTLS, which this account's security requires; the password was not "
+       "sent. "
+       "The server said: NO [UNAVAILABLE] not now"},
+      {"STARTTLS unknown",
+       ConnectionSecurity::StartTls,
+       {"* OK ready\r\n", "A0001 BAD unknown command\r\n", "A0002 OK\r\n"},
+       "A0001 STARTTLS\r\n",
+       "The IMAP4 server refused STARTTLS, which this account's security requires; the password was not "
+       "sent. "
+       "The server said: BAD unknown command"},
+      {"PREAUTH before STARTTLS",
+       ConnectionSecurity::StartTls,
+       {"* PREAUTH logged in as me\r\n", "A0001 OK\r\n", "A0002 OK\r\n"},
+       "",
+       "The IMAP4 server greeted the session as already logged in (PREAUTH) before STARTTLS, so the session "
+       "cannot be made private as this account's security requires; it was ended."},
+      {"LOGINDISABLED in clear text",
+       ConnectionSecurity::None,
+       {caps, "A0001 OK\r\n", "A0002 OK\r\n"},
+       "",
+       "The IMAP4 server does not take a password over this connection (LOGINDISABLED); choose STARTTLS or "
+       "TLS "
+       "as the account's security. The password was not sent."},
+      {"LOGINDISABLED told over TLS",
+       ConnectionSecurity::Tls,
+       {"* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN LOGINDISABLED]\r\n", "A0001 OK\r\n", "A0002 OK\r\n"},
+       "[TLS]",
+       "The IMAP4 server does not take a password over this connection (LOGINDISABLED); choose STARTTLS or "
+       "TLS "
+       "as the account's security. The password was not sent."},
+      {"clear text after STARTTLS's answer",
+       ConnectionSecurity::StartTls,
+       {"* OK ready\r\n", "A0001 OK Begin TLS\r\nA0002 OK in\r\n", "A0003 OK\r\n"},
+       "A0001 STARTTLS\r\n",
+       "The mail server sent clear text after agreeing to start TLS; the session ends."},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    CImap4Client imap(log);
+    imap.security = c.security;
+    imap.tlsStarter = MarkingTlsStarter(&out);
+    try {
+      imap.Login(Scripted(c.replies, &out), "me", "s3cret");
+      EXPECT_EQ(c.error, "");
+    } catch (const CMessageException& e) {
+      EXPECT_EQ(e.Kind(), CMessageException::kImap4Login);
+      EXPECT_EQ(e.Message(), c.error);
+    } catch (const CSocketException& e) {
+      EXPECT_EQ(e.Message(), c.error);
+    }
+    EXPECT_EQ(out, c.sent);
+    if (!c.error.empty()) {
+      EXPECT_EQ(out.find("s3cret"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace tw

@@ -358,15 +358,39 @@ void CServerAccount::Deactivate() {
   m_networking = false;
 }
 
-CMailSource* CServerAccount::OpenMailSource(PromptOwner, bool) {
-  return Open(true);
+CMailSource* CServerAccount::OpenMailSource(PromptOwner owner, bool) {
+  return Open(true, owner, Context() && Context()->checkStartedByUser);
 }
 
-CMailSource* CServerAccount::OpenMailSourceForAction(PromptOwner, bool) {
-  return Open(false);
+CMailSource* CServerAccount::OpenMailSourceForAction(PromptOwner owner, bool) {
+  return Open(false, owner, true);
 }
 
-CMailSource* CServerAccount::Open(bool forCheck) {
+bool CServerAccount::NewClient(bool forCheck, CDeadline deadline) {
+  try {
+    m_client = CreateClient();
+  } catch (const std::bad_alloc&) {
+    LogError("Out of memory error");
+  }
+  if (!m_client) return false;
+  m_client->SetDeadline(deadline);
+  m_client->logConversation = Context()->log.Troubleshooting();
+  m_client->listAtLogin = forCheck;
+  m_client->serverPipelines = m_serverPipelines;
+  m_client->security = Security();
+  m_client->tls = CTlsOptions{mailServer, trustedCertificate};
+  return true;
+}
+
+bool CServerAccount::AcceptCertificate(PromptOwner owner, const CCertificateProblem& problem) {
+  CCertificatePrompt* prompt = Context()->certificatePrompt;
+  if (!prompt || !prompt->TrustCertificate(owner, problem)) return false;
+  trustedCertificate = NormaliseCertificateFingerprint(problem.fingerprint);
+  if (Context()->saveAccounts) Context()->saveAccounts();
+  return true;
+}
+
+CMailSource* CServerAccount::Open(bool forCheck, PromptOwner owner, bool mayAsk) {
   if (!Context()) return nullptr;
   // Every check and action gets its own time, a session kept from an earlier one too.
   const CDeadline deadline = std::chrono::steady_clock::now() + Context()->checkDeadline;
@@ -374,36 +398,36 @@ CMailSource* CServerAccount::Open(bool forCheck) {
     m_client->SetDeadline(deadline);
     return m_client.get();
   }
-  try {
-    m_client = CreateClient();
-  } catch (const std::bad_alloc&) {
-    LogError("Out of memory error");
-  }
-  if (!m_client) return nullptr;
-  m_client->SetDeadline(deadline);
-  m_client->logConversation = Context()->log.Troubleshooting();
-  m_client->listAtLogin = forCheck;
-  m_client->serverPipelines = m_serverPipelines;
-  // A failed login forgets what the server was thought to take: the next one asks again.
-  m_serverPipelines = false;
-  try {
-    m_client->Login(mailServer, port, profile, password,
-                    static_cast<std::int32_t>(Context()->settings.socketTimeout));
-    m_serverPipelines = m_client->serverPipelines;
-    m_loginDelaySeconds = m_client->loginDelaySeconds;
-    m_lastLogin = Context()->clock.Now();
-    return m_client.get();
-  } catch (const CSocketException& e) {
-    LogError(e.Message());
-  } catch (const CMessageException& e) {
-    LogError(e.Message());
-  } catch (...) {
-    // A half-made session must not be taken for a logged-in one by the next check.
+  // The user is asked about a certificate once: a second failure is logged like any other.
+  for (bool asked = false;; asked = true) {
+    if (!NewClient(forCheck, deadline)) return nullptr;
+    // A failed login forgets what the server was thought to take: the next one asks again.
+    m_serverPipelines = false;
+    try {
+      m_client->Login(mailServer, port, profile, password,
+                      static_cast<std::int32_t>(Context()->settings.socketTimeout));
+      m_serverPipelines = m_client->serverPipelines;
+      m_loginDelaySeconds = m_client->loginDelaySeconds;
+      m_lastLogin = Context()->clock.Now();
+      return m_client.get();
+    } catch (const CCertificateException& e) {
+      if (mayAsk && !asked && AcceptCertificate(owner, e.Problem())) {
+        CloseMailSource();
+        continue;
+      }
+      LogError(e.Message());
+    } catch (const CSocketException& e) {
+      LogError(e.Message());
+    } catch (const CMessageException& e) {
+      LogError(e.Message());
+    } catch (...) {
+      // A half-made session must not be taken for a logged-in one by the next check.
+      CloseMailSource();
+      throw;
+    }
     CloseMailSource();
-    throw;
+    return nullptr;
   }
-  CloseMailSource();
-  return nullptr;
 }
 
 int CServerAccount::LoginDelayInForce() {

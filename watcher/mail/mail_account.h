@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,16 @@ struct CAccountContext {
   // The longest a check (or a message action) may talk to one server: a server that trickles
   // its replies or never ends them would otherwise hold the user interface for ever.
   std::chrono::seconds checkDeadline{600};
+  // Asks the user whether to trust a server's certificate that did not pass; nullptr where
+  // nobody can be asked.
+  CCertificatePrompt* certificatePrompt = nullptr;
+  // Set while a check the user started runs (Check Now, a tray item): only such a check, and
+  // the message actions, which the user always starts, may ask about a certificate. The
+  // scheduled check and the check on start-up log the failure instead.
+  bool checkStartedByUser = false;
+  // Writes the account list to the settings, for a change made during a check (a certificate
+  // the user accepted); empty where nothing is stored.
+  std::function<void()> saveAccounts = nullptr;
 };
 
 // New account identities: the decimal text of a process-wide counter, which the account
@@ -251,8 +262,13 @@ class CServerAccount : public CMailAccount {
   virtual std::unique_ptr<CMailboxClient> CreateClient() = 0;
 
  private:
-  // Logs in; a check's session may ask the walk's listings in the login's flight.
-  CMailSource* Open(bool forCheck);
+  // Logs in; a check's session may ask the walk's listings in the login's flight. mayAsk: a
+  // certificate that does not pass may be put to the user (once), who may trust it.
+  CMailSource* Open(bool forCheck, PromptOwner owner, bool mayAsk);
+  // A new client set up for this account's session; false after the failure was logged.
+  bool NewClient(bool forCheck, CDeadline deadline);
+  // Whether the user, asked, trusts the certificate; it is then stored for the account.
+  bool AcceptCertificate(PromptOwner owner, const CCertificateProblem& problem);
 
   bool m_networking = false;
   bool m_serverPipelines = false;  // what the last login learnt; kept for this run only

@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "activity_log.h"
+#include "certificate_trust.h"
 #include "desktop.h"
 #include "fake_clock.h"
 #include "global_settings.h"
 #include "message_list.h"
 #include "network.h"
 #include "password_scrambler.h"
+#include "pop3_client.h"
+#include "scripted_stream.h"
 #include "settings_store_memory.h"
 
 namespace tw {
@@ -60,6 +63,70 @@ class CRecordingFocus : public CAccountFieldFocus {
  public:
   std::vector<AccountField> focused;
   void FocusField(AccountField field) override { focused.push_back(field); }
+};
+
+class CRecordingCertificatePrompt : public CCertificatePrompt {
+ public:
+  bool answer = false;
+  std::vector<CCertificateProblem> asked;
+  bool TrustCertificate(PromptOwner owner, const CCertificateProblem& problem) override {
+    EXPECT_EQ(owner, PromptOwner{7});
+    asked.push_back(problem);
+    return answer;
+  }
+};
+
+// A POP3 client whose server is a script that lets anyone in; sent collects what every session
+// of the account sent.
+class CScriptedLoginPop3 : public CPop3Client {
+ public:
+  CScriptedLoginPop3(CActivityLog& log, std::string& sent) : CPop3Client(log), m_sent(sent) {}
+  using CPop3Client::Login;
+  void Login(const std::string&, int, const std::string& user, const std::string& password,
+             std::int32_t) override {
+    Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
+              std::deque<std::string>{"+OK\r\n", "-ERR\r\n", "+OK\r\n", "+OK\r\n"}, &m_sent)),
+          user, password);
+  }
+
+ private:
+  std::string& m_sent;
+};
+
+// A POP3 account over TLS whose server shows a certificate that passes only when the account
+// trusts it; a server with a changing certificate shows a new one at every handshake. With
+// systemTls the client keeps the system's own layer.
+class CCertificateTestAccount : public CPop3Account {
+ public:
+  bool changingCertificate = false;
+  bool systemTls = false;
+  std::string sent;
+  int handshakes = 0;
+  CTlsOptions told;
+
+  std::string Fingerprint() const {
+    CCertificateDigest digest{};
+    digest.fill(0xab);
+    digest[0] = static_cast<std::uint8_t>(changingCertificate ? handshakes : 0);
+    return FormatCertificateFingerprint(digest);
+  }
+
+ protected:
+  std::unique_ptr<CMailboxClient> CreateClient() override {
+    auto client = std::make_unique<CScriptedLoginPop3>(Context()->log, sent);
+    if (systemTls) return client;
+    client->tlsStarter = [this](std::unique_ptr<CByteStream> stream, const CTlsOptions& options) {
+      ++handshakes;
+      told = options;
+      if (options.trustedCertificate == Fingerprint()) return stream;
+      std::string shown = Fingerprint();
+      for (char& c : shown) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      throw CCertificateException(CCertificateProblem{options.serverName, "The certificate is self-signed.",
+                                                      "CN=mail.example.com", "CN=mail.example.com",
+                                                      "2026-01-01 00:00 UTC", "2027-01-01 00:00 UTC", shown});
+    };
+    return client;
+  }
 };
 
 std::vector<std::string> Texts(const CActivityLog& log) {
@@ -810,5 +877,94 @@ TEST_F(Accounts, OpeningWithoutAServerLogsTheFailure) {
   EXPECT_EQ(Texts(log).front(), pop3Failure);
   imap.Deactivate();
 }
+
+TEST_F(Accounts, ACertificateThatDoesNotPassIsPutToTheUserOnlyInChecksTheUserStarted) {
+  // Only a check the user started, or a message action, asks; accepted, the certificate is
+  // stored and saved, and the login is tried once more (once only). Otherwise the failure is
+  // one error line and nothing is trusted.
+  enum class Start { UserCheck, ScheduledCheck, Action };
+  struct Case {
+    const char* name;
+    Start start;
+    bool hasPrompt;
+    bool answer;
+    bool changingCertificate;
+    int asked;
+    bool opened;
+    bool stored;
+    int handshakes;
+  } cases[] = {
+      {"Check Now, accepted", Start::UserCheck, true, true, false, 1, true, true, 2},
+      {"Check Now, refused", Start::UserCheck, true, false, false, 1, false, false, 1},
+      {"scheduled check", Start::ScheduledCheck, true, true, false, 0, false, false, 1},
+      {"message action, accepted", Start::Action, true, true, false, 1, true, true, 2},
+      {"nobody to ask", Start::UserCheck, false, true, false, 0, false, false, 1},
+      {"accepted, then another certificate", Start::UserCheck, true, true, true, 1, false, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    log.ClearErrorFlag();
+    CRecordingCertificatePrompt prompt;
+    prompt.answer = c.answer;
+    CAccountContext caseContext{log, clock, desktop, settings};
+    caseContext.certificatePrompt = c.hasPrompt ? &prompt : nullptr;
+    caseContext.checkStartedByUser = c.start == Start::UserCheck;
+    int saves = 0;
+    caseContext.saveAccounts = [&saves] { ++saves; };
+    CCertificateTestAccount account;
+    account.SetContext(&caseContext);
+    account.mailServer = "mail.example.com";
+    account.port = 995;
+    account.SetSecurity(ConnectionSecurity::Tls);
+    account.profile = "me";
+    account.password = "s3cret";
+    account.changingCertificate = c.changingCertificate;
+
+    CMailSource* source = c.start == Start::Action ? account.OpenMailSourceForAction(7, false)
+                                                   : account.OpenMailSource(7, false);
+    EXPECT_EQ(source != nullptr, c.opened);
+    EXPECT_EQ(account.handshakes, c.handshakes);
+    EXPECT_EQ(account.told.serverName, "mail.example.com");
+    ASSERT_EQ(prompt.asked.size(), static_cast<std::size_t>(c.asked));
+    if (c.asked) {
+      EXPECT_EQ(prompt.asked[0].server, "mail.example.com");
+      EXPECT_EQ(prompt.asked[0].problem, "The certificate is self-signed.");
+    }
+    // Stored in the one form the account keeps, however the layer wrote it.
+    const std::string firstShown = c.changingCertificate ? "01:AB" : "00:AB";
+    EXPECT_EQ(account.trustedCertificate.substr(0, 5), c.stored ? firstShown : "");
+    EXPECT_EQ(account.trustedCertificate.size(), c.stored ? kFingerprintTextLength : 0u);
+    EXPECT_EQ(saves, c.stored ? 1 : 0);
+    if (c.opened) {
+      EXPECT_FALSE(log.ErrorFlag());
+      EXPECT_EQ(account.sent, "CAPA\r\nUSER me\r\nPASS s3cret\r\n");
+    } else {
+      ASSERT_EQ(log.Count(), 1u);
+      EXPECT_TRUE(log.ErrorFlag());
+      EXPECT_EQ(Texts(log)[0].find("The certificate of mail.example.com is not accepted: The certificate is "
+                                   "self-signed. (SHA-256 "),
+                0u);
+      EXPECT_EQ(account.Client(), nullptr);
+      EXPECT_EQ(account.sent, "");
+    }
+    account.CloseMailSource();
+  }
+}
+
+#ifndef _WIN32
+TEST_F(Accounts, TlsInTheNativeBuildFailsBeforeAnythingIsSent) {
+  CCertificateTestAccount account;
+  account.SetContext(&context);
+  account.mailServer = "mail.example.com";
+  account.SetSecurity(ConnectionSecurity::Tls);
+  account.profile = "me";
+  account.password = "s3cret";
+  account.systemTls = true;
+  EXPECT_EQ(account.OpenMailSource(0, false), nullptr);
+  EXPECT_EQ(Texts(log), std::vector<std::string>{"TLS is not available in this build of Tidewatch."});
+  EXPECT_EQ(account.sent, "");
+}
+#endif
 
 }  // namespace tw

@@ -6,13 +6,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "mail_exceptions.h"
 #include "message_summary.h"
 #include "protocol_client.h"
+#include "tls_layer.h"
 
 namespace tw {
 
@@ -55,6 +58,12 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
   bool serverPipelines = false;
   // set by Login: the least time in seconds the server wants between two logins; 0 when it names none
   int loginDelaySeconds = 0;
+  // How the session is kept private, set before Login. With StartTls or Tls nothing of the
+  // login leaves before TLS is in place, and a server that cannot give it fails the login.
+  ConnectionSecurity security = ConnectionSecurity::None;
+  CTlsOptions tls;
+  // What puts TLS over the connection (tests put their own here).
+  CTlsStarter tlsStarter = StartSystemTls;
   virtual void Login(const std::string& host, int port, const std::string& user, const std::string& password,
                      std::int32_t timeoutSeconds) = 0;
   virtual void Logout() = 0;
@@ -62,6 +71,11 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
   void SetKnownIdentities(const CIdentitySet* known) override { m_known = known; }
 
  protected:
+  // Puts TLS under the session's connection: every later byte goes through it.
+  void StartTls() {
+    Connection().WrapStream(
+        [this](std::unique_ptr<CByteStream> stream) { return tlsStarter(std::move(stream), tls); });
+  }
   // What the first call of a walk found: whether a listing asked at login waits for it, and
   // whether a walk of this session went before it.
   struct CWalkStart {

@@ -72,6 +72,13 @@ std::string Quoted(const std::string& reply) {
                           "The POP3 server refused " + command + ": " + Quoted(reply));
 }
 
+// Why a login that was to be private failed. Each says that the password did not leave.
+constexpr const char* kStlsNotOffered =
+    "The POP3 server does not offer STLS, which this account's security requires; the password was not sent.";
+constexpr const char* kStlsRefused =
+    "The POP3 server refused STLS, which this account's security requires; the password was not sent. The "
+    "server said: ";
+
 [[noreturn]] void ThrowListingTooLong() {
   throw CMessageException(CMessageException::kPop3General,
                           FormatText("The POP3 server listed more than %lu messages.",
@@ -133,7 +140,19 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
   m_listed = false;
   ClearListing();
   loginDelaySeconds = 0;
+  if (security == ConnectionSecurity::Tls) StartTls();
   ReadStatus("the greeting");  // its content is ignored
+  if (security == ConnectionSecurity::StartTls) {
+    // A server that has not answered CAPA may still take STLS: only one that lists its
+    // capabilities without it is known not to. What it told in clear text is forgotten.
+    if (!serverPipelines && ReadCapabilities() && !m_stls)
+      throw CMessageException(CMessageException::kPop3Login, kStlsNotOffered);
+    loginDelaySeconds = 0;
+    SendCommand("STLS");
+    if (!ReadStatus("STLS"))
+      throw CMessageException(CMessageException::kPop3Login, kStlsRefused + Quoted(Line()));
+    StartTls();
+  }
   if (serverPipelines) {
     // An earlier session learnt that CAPA tells nothing but PIPELINING (see below).
     m_pipelining = true;
@@ -172,21 +191,24 @@ void CPop3Client::Login(std::unique_ptr<CSocketConnection> connection, const std
   }
 }
 
-void CPop3Client::ReadCapabilities() {
+bool CPop3Client::ReadCapabilities() {
   m_pipelining = false;
   m_utf8 = false;
+  m_stls = false;
   SendCommand("CAPA");
-  if (!ReadStatus("CAPA")) return;
+  if (!ReadStatus("CAPA")) return false;
   std::string name;
   ReadBody(BodyLines::kPhysical, SIZE_MAX, [&](const std::string& line) {
     CFields fields(line);
     if (!fields.Token(name)) return;
     if (EqualsNoCase(name, "PIPELINING")) m_pipelining = true;
     if (EqualsNoCase(name, "UTF8")) m_utf8 = true;
+    if (EqualsNoCase(name, "STLS")) m_stls = true;
     long seconds = 0;
     if (EqualsNoCase(name, "LOGIN-DELAY") && fields.Long(seconds) && seconds > 0)
       loginDelaySeconds = seconds > INT_MAX ? INT_MAX : static_cast<int>(seconds);
   });
+  return true;
 }
 
 void CPop3Client::Logout() {

@@ -52,7 +52,8 @@ class CPop3Client : public CMailboxClient {
 
   // The reply to command: true for "+OK", false for "-ERR"; anything else ends the session.
   bool ReadStatus(const std::string& command);
-  void ReadCapabilities();
+  // CAPA: false when the server refused it.
+  bool ReadCapabilities();
   // The lines of a UIDL or LIST listing; every line counts, parsed or not, and one past
   // kMaxListing ends the session.
   void ReadListing(const std::function<void(const std::string&)>& onLine);
@@ -76,6 +77,7 @@ class CPop3Client : public CMailboxClient {
 
   bool m_pipelining = false;
   bool m_utf8 = false;
+  bool m_stls = false;
   // Identity -> message number for this session (numbers hold for the whole session): the
   // first message listed with an identity is the one it names; 0 once deleted. Complete
   // when read from a listing, else what a walk asked message by message has met.

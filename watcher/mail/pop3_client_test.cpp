@@ -453,4 +453,119 @@ TEST_F(Pop3Transcript, BeforeACheckTheListingsGoWithTheLogin) {
   }
 }
 
+TEST_F(Pop3Transcript, PrivateSessions) {
+  // What the server told before STLS is forgotten (PIPELINING, UTF8 and LOGIN-DELAY here): only
+  // the CAPA answered over TLS counts. Nothing of the login goes before TLS, and a server that
+  // cannot give TLS never sees the password.
+  const std::string before = "+OK\r\nSTLS\r\nPIPELINING\r\nUTF8\r\nLOGIN-DELAY 900\r\n.\r\n";
+  const std::string listings[] = {"+OK 0 0\r\n", "+OK\r\n.\r\n", "+OK\r\n.\r\n"};
+  struct Case {
+    const char* name;
+    ConnectionSecurity security;
+    bool remembered;  // an earlier session learnt that the server pipelines
+    bool starterFails;
+    std::deque<std::string> replies;
+    std::string sent;
+    std::string error;  // empty: logged in
+    bool pipelines;     // serverPipelines after the login
+  } cases[] = {
+      {"STLS, then none of the clear-text capabilities",
+       ConnectionSecurity::StartTls,
+       false,
+       false,
+       {"+OK ready\r\n", before, "+OK begin TLS\r\n", "+OK\r\nUIDL\r\n.\r\n", "+OK\r\n", "+OK in\r\n"},
+       "CAPA\r\nSTLS\r\n[TLS]CAPA\r\nUSER me\r\nPASS s3cret\r\n",
+       "",
+       false},
+      {"PIPELINING over TLS asks the listings in the login's flight",
+       ConnectionSecurity::StartTls,
+       false,
+       false,
+       {"+OK ready\r\n", before, "+OK begin TLS\r\n", kPipelining, "+OK\r\n", "+OK in\r\n", listings[0],
+        listings[1], listings[2]},
+       "CAPA\r\nSTLS\r\n[TLS]CAPA\r\nUSER me\r\nPASS s3cret\r\nSTAT\r\nUIDL\r\nLIST\r\n",
+       "",
+       true},
+      {"remembered PIPELINING asks no CAPA on either side of STLS",
+       ConnectionSecurity::StartTls,
+       true,
+       false,
+       {"+OK ready\r\n", "+OK begin TLS\r\n", "+OK\r\n", "+OK in\r\n", listings[0], listings[1], listings[2]},
+       "STLS\r\n[TLS]USER me\r\nPASS s3cret\r\nSTAT\r\nUIDL\r\nLIST\r\n",
+       "",
+       true},
+      {"TLS on connect starts before the greeting",
+       ConnectionSecurity::Tls,
+       false,
+       false,
+       {"+OK ready\r\n", kPipelining, "+OK\r\n", "+OK in\r\n", listings[0], listings[1], listings[2]},
+       "[TLS]CAPA\r\nUSER me\r\nPASS s3cret\r\nSTAT\r\nUIDL\r\nLIST\r\n",
+       "",
+       true},
+      {"STLS not among the capabilities",
+       ConnectionSecurity::StartTls,
+       false,
+       false,
+       {"+OK ready\r\n", kPipelining, "+OK\r\n", "+OK\r\n"},
+       "CAPA\r\n",
+       "The POP3 server does not offer STLS, which this account's security requires; the password was not "
+       "sent.",
+       false},
+      {"STLS refused after a refused CAPA",
+       ConnectionSecurity::StartTls,
+       false,
+       false,
+       {"+OK ready\r\n", "-ERR unknown command\r\n", "-ERR not on this port\r\n", "+OK\r\n", "+OK\r\n"},
+       "CAPA\r\nSTLS\r\n",
+       "The POP3 server refused STLS, which this account's security requires; the password was not sent. The "
+       "server said: -ERR not on this port",
+       false},
+      {"clear text after STLS's answer",
+       ConnectionSecurity::StartTls,
+       false,
+       false,
+       {"+OK ready\r\n", before, "+OK begin TLS\r\n+OK\r\n", "+OK\r\n", "+OK\r\n"},
+       "CAPA\r\nSTLS\r\n",
+       "The mail server sent clear text after agreeing to start TLS; the session ends.",
+       false},
+      {"TLS on connect that fails",
+       ConnectionSecurity::Tls,
+       false,
+       true,
+       {"+OK ready\r\n", "+OK\r\n", "+OK\r\n", "+OK\r\n"},
+       "",
+       "The handshake failed.",
+       false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out;
+    CPop3Client pop(log);
+    pop.security = c.security;
+    pop.serverPipelines = c.remembered;
+    pop.listAtLogin = true;
+    pop.tlsStarter = MarkingTlsStarter(&out);
+    if (c.starterFails)
+      pop.tlsStarter = [](std::unique_ptr<CByteStream>, const CTlsOptions&) -> std::unique_ptr<CByteStream> {
+        throw CSocketException(CSocketException::kConnect, "The handshake failed.");
+      };
+    try {
+      pop.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(c.replies, &out)), "me",
+                "s3cret");
+      EXPECT_EQ(c.error, "");
+      EXPECT_EQ(pop.serverPipelines, c.pipelines);
+      EXPECT_EQ(pop.loginDelaySeconds, 0);
+    } catch (const CMessageException& e) {
+      EXPECT_EQ(e.Kind(), CMessageException::kPop3Login);
+      EXPECT_EQ(e.Message(), c.error);
+    } catch (const CSocketException& e) {
+      EXPECT_EQ(e.Message(), c.error);
+    }
+    EXPECT_EQ(out, c.sent);
+    if (!c.error.empty()) {
+      EXPECT_EQ(out.find("s3cret"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace tw

@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "mail_exceptions.h"
 #include "network.h"
+#include "tls_layer.h"
 
 namespace tw {
 
@@ -113,5 +115,16 @@ class CGeneratedStream : public CByteStream {
   std::string m_pending;
   std::size_t m_offset = 0;
 };
+
+// A TLS layer for transcripts: it writes kTlsMark into what the client sent at the moment TLS
+// starts, so a test tells which bytes went before it and which after, and passes the bytes on
+// as they are.
+constexpr const char* kTlsMark = "[TLS]";
+inline CTlsStarter MarkingTlsStarter(std::string* sent) {
+  return [sent](std::unique_ptr<CByteStream> stream, const CTlsOptions&) {
+    sent->append(kTlsMark);
+    return stream;
+  };
+}
 
 }  // namespace tw
