@@ -101,6 +101,8 @@ class CCertificateTestAccount : public CPop3Account {
   bool changingCertificate = false;
   bool systemTls = false;
   std::string sent;
+  // The client's logout writes to sent, which goes before the base class's end.
+  ~CCertificateTestAccount() override { CloseMailSource(); }
   int handshakes = 0;
   CTlsOptions told;
 
