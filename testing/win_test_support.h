@@ -39,4 +39,8 @@ std::vector<std::wstring> ChildTexts(HWND hwnd);
 // A top-level message box (dialog class) that shows text and satisfies accept.
 HWND FindMessageBox(const std::wstring& text, const std::function<bool(HWND)>& accept);
 
+// Trusts the certificate in the PEM file as a root for the current user: under Wine that is
+// the test's own prefix, never the machine. True when it is trusted (also when it already was).
+bool TrustTestAuthority(const std::string& pemPath);
+
 }  // namespace tw::testing

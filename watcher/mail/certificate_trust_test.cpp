@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -73,6 +74,42 @@ TEST(CertificateTrust, OnlyTheStoredCertificateIsTrusted) {
   EXPECT_FALSE(IsTrustedCertificate(kCounting, other));
   EXPECT_FALSE(IsTrustedCertificate("", Counting()));
   EXPECT_EQ(ParseCertificateFingerprint(FormatCertificateFingerprint(other)), other);
+}
+
+TEST(CertificateTrust, ProblemSentenceNamesTheFaultThatMattersMost) {
+  const std::vector<std::string> none;
+  const std::vector<std::string> six = {"a.example", "b.example", "c.example",
+                                        "d.example", "e.example", "f.example"};
+  struct Case {
+    std::uint32_t faults;
+    std::vector<std::string> names;
+    std::string text;
+  };
+  const Case cases[] = {
+      {kCertificateMissing | kCertificateOtherFault, none, "The server sent no certificate."},
+      {kCertificateRevoked | kCertificateExpired, none, "The certificate has been revoked by its issuer."},
+      {kCertificateExpired | kCertificateSelfSigned | kCertificateWrongName, none,
+       "The certificate has expired."},
+      {kCertificateNotYetValid | kCertificateUntrustedIssuer, none, "The certificate is not valid yet."},
+      {kCertificateSelfSigned | kCertificateUntrustedIssuer | kCertificateWrongName, none,
+       "The certificate is self-signed: no authority vouches for it."},
+      {kCertificateUntrustedIssuer | kCertificateWrongName, none,
+       "The certificate is not issued by an authority this computer trusts."},
+      {kCertificateWrongName,
+       {"wrong.example"},
+       "The certificate is for wrong.example, not for mail.example."},
+      {kCertificateWrongName, none, "The certificate is for another name than mail.example."},
+      {kCertificateWrongName, six,
+       "The certificate is for a.example, b.example, c.example, d.example and 2 more, not for mail.example."},
+      {kCertificateOtherFault, none, "The certificate could not be verified (error 0x800B0110)."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CertificateProblemText(c.faults, "mail.example", c.names, 0x800B0110u), c.text) << c.faults;
+}
+
+TEST(CertificateTrust, TimesAreWrittenInUtcToTheMinute) {
+  EXPECT_EQ(FormatCertificateTime(2020, 1, 1, 0, 0), "2020-01-01 00:00 UTC");
+  EXPECT_EQ(FormatCertificateTime(2036, 12, 31, 23, 59), "2036-12-31 23:59 UTC");
 }
 
 }  // namespace tw
