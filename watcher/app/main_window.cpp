@@ -30,6 +30,7 @@ CWatcherProcess::CWatcherProcess() {
   accounts.context = &accountContext;
   // A certificate the user accepts during a check is kept at once, not only at the end.
   accountContext.saveAccounts = [this] { storedSettings.SaveAccounts(); };
+  accountContext.certificatePrompt = &certificatePrompt;
 }
 CWatcherProcess::~CWatcherProcess() = default;
 

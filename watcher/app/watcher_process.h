@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "activity_log.h"
+#include "certificate_prompt_win32.h"
 #include "check_engine.h"
 #include "clock.h"
 #include "command_line.h"
@@ -52,6 +53,7 @@ struct CWatcherProcess {
   CGlobalSettings settings;
   CActivityLog log{settings, clock};
   CWin32Desktop desktop;
+  CWindowsCertificatePrompt certificatePrompt{GetModuleHandleW(nullptr)};
   CAccountContext accountContext{log, clock, desktop, settings};
   CAccountList accounts;
   CIconList icons;
