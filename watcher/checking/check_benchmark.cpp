@@ -4,8 +4,10 @@
 // proxy counted (the client's flights, which are its round trips, and the bytes it received).
 // Not a test; testing/benchmarks/check-benchmark runs it (see docs/benchmarks.md).
 //
-// Usage: check_benchmark POP3|IMAP4 PORT USER COUNT STATS_FILE
-//        (TIDEWATCH_DOVECOT_DIR names the fixture)
+// Usage: check_benchmark POP3|IMAP4 PORT USER COUNT STATS_FILE [TLS]
+//        (TIDEWATCH_DOVECOT_DIR names the fixture; with TLS the port takes TLS on connect, the
+//        account names the server "localhost" and, under Windows, the fixture's test CA is
+//        trusted in the program's own prefix, so the certificate is checked as in real use)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +26,9 @@
 #include "mail_account.h"
 #include "mail_icon.h"
 #include "message_list.h"
+#if defined(_WIN32)
+#include "win_test_support.h"
+#endif
 
 namespace {
 
@@ -59,9 +64,10 @@ std::string Message(int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string protocol = argc == 6 ? argv[1] : "";
-  if (protocol != "POP3" && protocol != "IMAP4") {
-    std::fprintf(stderr, "usage: check_benchmark POP3|IMAP4 PORT USER COUNT STATS_FILE\n");
+  const std::string protocol = argc == 6 || argc == 7 ? argv[1] : "";
+  const bool tls = argc == 7 && std::string(argv[6]) == "TLS";
+  if ((protocol != "POP3" && protocol != "IMAP4") || (argc == 7 && !tls)) {
+    std::fprintf(stderr, "usage: check_benchmark POP3|IMAP4 PORT USER COUNT STATS_FILE [TLS]\n");
     return 2;
   }
   ++argv;
@@ -74,6 +80,12 @@ int main(int argc, char** argv) {
   const std::string user = argv[2];
   const int count = std::atoi(argv[3]);
   const std::string stats = argv[4];
+#if defined(_WIN32)
+  if (tls && !testing::TrustTestAuthority(server->caCertificate)) {
+    std::fprintf(stderr, "the test CA could not be trusted\n");
+    return 2;
+  }
+#endif
 
   server->ClearMailbox(user);
   for (int i = 0; i < count; ++i) server->DeliverMessage(user, Message(i));
@@ -93,8 +105,11 @@ int main(int argc, char** argv) {
   }
   account->id = "1";
   account->name = "Benchmark";
-  account->mailServer = server->host;
+  account->mailServer = tls ? server->tlsHost : server->host;
   account->port = port;
+  if (tls) account->SetSecurity(ConnectionSecurity::Tls);
+  // What the lines name the run by: "POP3S" and "IMAP4S" over TLS.
+  const std::string label = tls ? protocol + "S" : protocol;
   account->profile = user;
   account->password = testing::kDovecotPassword;
   accounts.Append(std::move(account));
@@ -126,7 +141,7 @@ int main(int argc, char** argv) {
       proxyLine = NextStatsLine(stats, before);
     }
     std::sort(walls.begin(), walls.end());
-    std::printf("%-5s %6d messages, %-16s %8.3f s  %s  records=%zu%s\n", protocol.c_str(), count, scenario,
+    std::printf("%-5s %6d messages, %-16s %8.3f s  %s  records=%zu%s\n", label.c_str(), count, scenario,
                 walls[walls.size() / 2], proxyLine.c_str(), messages.Count(), ok ? "" : " (FAILED)");
     std::fflush(stdout);
   }
