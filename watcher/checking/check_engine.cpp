@@ -114,9 +114,10 @@ void CCheckEngine::NoteCancelled(CRun& run) {
   if (run.cancelled) return;
   run.cancelled = true;
   run.result = false;
-  // A login that was waiting logged the wait's text itself.
+  // A login that was waiting logged the wait's text itself (the newest entry is first).
   const auto& entries = m_services.log.Entries();
-  if (entries.empty() || entries.back().text != kCancelledText) m_services.log.AddInformation(kCancelledText);
+  if (entries.empty() || entries.front().text != kCancelledText)
+    m_services.log.AddInformation(kCancelledText);
 }
 
 CCheckEngine::Decision CCheckEngine::DecideConnection(CRun& run, CMailAccount& account) {

@@ -407,9 +407,11 @@ TEST_F(CheckEngine, StoppingACheckKeepsWhatWasFoundAndChecksNoFurtherAccount) {
     a.openCancelled = c.atLogin;
     other.source.messages = {{"e", ""}};
     host.events.clear();
+    log.Clear();
     EXPECT_FALSE(Check());
     const std::vector<std::string> lines = Lines(log);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Check cancelled."), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Check cancelled."), 1)
+        << ::testing::PrintToString(lines);
     EXPECT_FALSE(Has(lines, "Checking for mail on Account 2"));
     EXPECT_FALSE(Has(host.events, "checking 2"));
     EXPECT_EQ(StateOf("2", "e"), MessageState::Removed);  // never listed
