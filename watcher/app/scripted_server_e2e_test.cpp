@@ -178,7 +178,8 @@ TEST(ScriptedServerEndToEnd, TheWindowAnswersWhileAServerStallsAndStopCheckingEn
   ASSERT_NE(log, nullptr);
 
   watcher.Post(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
-  ASSERT_TRUE(WaitForNewestLogLine(log, L"Checking for mail on Scripted", kStartTimeout)) << LogText(log);
+  // A window that does not answer shows no new line either; what follows tells why.
+  EXPECT_TRUE(WaitForNewestLogLine(log, L"Checking for mail on Scripted", kStartTimeout)) << LogText(log);
   Sleep(500);  // the check now waits for the listing
 
   for (int i = 0; i < 5; ++i) {
@@ -193,7 +194,9 @@ TEST(ScriptedServerEndToEnd, TheWindowAnswersWhileAServerStallsAndStopCheckingEn
   auto cpuMs = [&] {
     FILETIME created, exited, kernel, user;
     if (!GetProcessTimes(watcher.Program().process.Get(), &created, &exited, &kernel, &user)) return 0ull;
-    auto ms = [](const FILETIME& t) { return ((ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 10000; };
+    auto ms = [](const FILETIME& t) {
+      return ((ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 10000;
+    };
     return ms(kernel) + ms(user);
   };
   const ULONGLONG cpuBefore = cpuMs();
