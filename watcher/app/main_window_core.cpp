@@ -1,5 +1,6 @@
 #include "main_window_core.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "activity_log.h"
@@ -169,7 +170,9 @@ bool CMainWindowCore::OnCommand(unsigned id, long lParam) {
   if (!command) return false;
   if (command->refused && command->refused(*this)) return true;
   if (command->waitsForCheck && checkRunning) {
-    if (m_deferred.size() < 8) m_deferred.push_back({id, lParam});
+    const bool pending =
+        std::any_of(m_deferred.begin(), m_deferred.end(), [id](const CDeferred& d) { return d.id == id; });
+    if (!pending) m_deferred.push_back({id, lParam});
     return true;
   }
   std::optional<CMainTimerPause> pause;

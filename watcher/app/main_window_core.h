@@ -163,7 +163,7 @@ class CMainWindowCore {
 
  private:
   // One row of the command table: an id or a range of ids, when the command is refused, whether
-  // the main timer is paused around it, and what it does.
+  // the main timer is paused around it, whether it waits for a running check, and what it does.
   struct CCommand;
   static const CCommand* FindCommand(unsigned id);
 
@@ -186,7 +186,7 @@ class CMainWindowCore {
   void CheckEnded();
 
   // Commands that would change the accounts or walk the message list under a check; they run
-  // once it ends (messages are handled while a check waits on the network).
+  // once it ends (messages are handled while a check waits on the network), each once.
   struct CDeferred {
     unsigned id;
     long lParam;

@@ -511,6 +511,7 @@ TEST_F(MainWindowCore, CommandsThatChangeWhatACheckWalksWaitForIt) {
   host.insideCheck = [&] {
     core.OnCommand(ID_PROPERTIES, 0);
     core.OnCommand(ID_NOTIFY_AGAIN, 0);
+    core.OnCommand(ID_PROPERTIES, 0);  // one sheet is enough
     core.OnCommand(ID_SUSPEND, 0);
     core.OnRepeatTimer();  // skipped: the next tick does it
     EXPECT_FALSE(core.suspended);
