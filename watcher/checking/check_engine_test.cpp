@@ -420,7 +420,7 @@ TEST_F(CheckEngine, StoppingACheckKeepsWhatWasFoundAndChecksNoFurtherAccount) {
     EXPECT_TRUE(Has(host.events, "notify"));
     EXPECT_TRUE(Has(host.events, "update all"));
     EXPECT_EQ(host.newAtNotify, c.atLogin ? 0 : 1);
-    if (!c.atLogin) EXPECT_EQ(a.closed, 1);
+    EXPECT_EQ(a.closed, c.atLogin ? 0 : 1);  // a login that did not finish left no session
     EXPECT_FALSE(NetworkCancelRequested());
 
     // The next check is not stopped by the old request.
