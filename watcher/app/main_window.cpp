@@ -75,8 +75,10 @@ LRESULT CMainWindow::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: ValidateRect(hwnd, nullptr); return 0;
     case WM_HELP: tw::ShowHelpTopic(hwnd, HELP_TOPIC_MAIN_WINDOW); return TRUE;
     case WM_ENDSESSION:
-      if (wParam) m_core.OnShutDown();
+      if (wParam) m_core.OnEndSession();
       return 0;
+    // The default would destroy the window under a check that waits on the network.
+    case WM_CLOSE: m_core.OnClose(); return 0;
     case WM_DESTROY:
       m_core.OnShutDown();
       m_process.mainWindow = nullptr;
@@ -130,6 +132,9 @@ HMENU CMainWindow::BuildTrayMenu(const CTrayMenuState& state, HMENU* owner) cons
     EnableMenuItem(menu, item.id, MF_BYCOMMAND | (item.greyed ? MF_GRAYED : MF_ENABLED));
     CheckMenuItem(menu, item.id, MF_BYCOMMAND | (item.checked ? MF_CHECKED : MF_UNCHECKED));
   }
+  // The resource's menu has no "Stop Checking": it is there only while a check runs, first.
+  if (state.Find(ID_STOP_CHECKING))
+    InsertMenuW(menu, 0, MF_BYPOSITION | MF_STRING, ID_STOP_CHECKING, L"&Stop Checking");
   auto attach = [&](unsigned itemId, const std::vector<CTraySubmenuItem>& entries) {
     if (entries.empty()) return;
     HMENU sub = CreatePopupMenu();

@@ -1,5 +1,6 @@
 #include "main_window_core.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "activity_log.h"
@@ -8,6 +9,7 @@
 #include "help_topics.h"
 #include "mail_account.h"
 #include "mail_icon.h"
+#include "network.h"
 #include "notification_engine.h"
 #include "program_settings.h"
 #include "schedule.h"
@@ -71,7 +73,7 @@ void CMainWindowCore::OnCheckOnStartup() {
   // The main timer keeps running here; its minute work waits while the check runs.
   m_host.RunCheck(ids, CheckMode::Normal, firstCheckPending);
   firstCheckPending = false;
-  checkRunning = false;
+  CheckEnded();
 }
 
 void CMainWindowCore::RunCheckNow(const std::vector<std::string>& ids) {
@@ -81,7 +83,31 @@ void CMainWindowCore::RunCheckNow(const std::vector<std::string>& ids) {
     m_host.RunCheck(ids, CheckMode::Normal, firstCheckPending);
     firstCheckPending = false;
   }
+  CheckEnded();
+}
+
+void CMainWindowCore::CheckEnded() {
   checkRunning = false;
+  if (m_exitPending) {
+    // The window goes once the command that ran the check has returned.
+    m_exitPending = false;
+    m_deferred.clear();
+    m_host.PostCommand(ID_EXIT);
+    return;
+  }
+  std::vector<CDeferred> deferred;
+  deferred.swap(m_deferred);
+  for (const CDeferred& d : deferred) OnCommand(d.id, d.lParam);
+}
+
+void CMainWindowCore::Exit() {
+  if (!checkRunning) {
+    m_host.DestroyMainWindow();
+    return;
+  }
+  // The check runs below this command on the stack: stop it, and leave when it has unwound.
+  m_exitPending = true;
+  RequestNetworkCancel();
 }
 
 struct CMainWindowCore::CCommand {
@@ -89,6 +115,7 @@ struct CMainWindowCore::CCommand {
   unsigned last;
   bool (*refused)(const CMainWindowCore& core);  // nullptr: never refused
   bool pausesTimer;
+  bool waitsForCheck;
   void (*run)(CMainWindowCore& core, unsigned id, long lParam);
 };
 
@@ -101,35 +128,41 @@ const CMainWindowCore::CCommand* CMainWindowCore::FindCommand(unsigned id) {
   // While suspended, a check in progress still lets the user compose and be notified.
   constexpr auto suspendedIdle = [](const Core& c) { return c.suspended && !c.checkRunning; };
   static const CCommand kCommands[] = {
-      {ID_RUN_MAIL, ID_RUN_MAIL, nullptr, false, [](Core& c, unsigned, long lParam) { c.RunMail(lParam); }},
-      {ID_COMPOSE, ID_COMPOSE, suspendedIdle, false,
+      {ID_RUN_MAIL, ID_RUN_MAIL, nullptr, false, false,
+       [](Core& c, unsigned, long lParam) { c.RunMail(lParam); }},
+      {ID_COMPOSE, ID_COMPOSE, suspendedIdle, false, false,
        [](Core& c, unsigned, long lParam) { c.Compose(lParam); }},
       {ID_ENVELOPE, ID_ENVELOPE,
        [](const Core& c) { return c.suspended || c.checkRunning || c.m_host.IsEnvelopeWindowOpen(); }, true,
-       [](Core& c, unsigned, long) { c.m_host.OpenEnvelopeWindow(); }},
-      {ID_CHECK_NOW, ID_CHECK_NOW, checkRefused, false,
+       false, [](Core& c, unsigned, long) { c.m_host.OpenEnvelopeWindow(); }},
+      {ID_CHECK_NOW, ID_CHECK_NOW, checkRefused, false, false,
        [](Core& c, unsigned, long lParam) { c.CheckNow(lParam); }},
-      {ID_PROPERTIES, ID_PROPERTIES, dialogRefused, false,
+      {ID_PROPERTIES, ID_PROPERTIES, dialogRefused, false, true,
        [](Core& c, unsigned, long lParam) { c.Properties(lParam); }},
-      {ID_NOTIFY_AGAIN, ID_NOTIFY_AGAIN, suspendedIdle, false,
+      {ID_NOTIFY_AGAIN, ID_NOTIFY_AGAIN, suspendedIdle, false, true,
        [](Core& c, unsigned, long) {
          CScopedFlag pass(c.notifying);
          c.m_services.notifications.NotifyAgain();
        }},
-      {ID_ABOUT, ID_ABOUT, dialogRefused, true,
+      {ID_ABOUT, ID_ABOUT, dialogRefused, true, false,
        [](Core& c, unsigned, long) {
          CScopedFlag dialog(c.dialogOpen);
          c.m_host.ShowAbout();
        }},
-      {ID_SUSPEND, ID_SUSPEND, nullptr, false, [](Core& c, unsigned, long) { c.ToggleSuspend(); }},
-      {ID_VIEW_LOG, ID_VIEW_LOG, nullptr, false, [](Core& c, unsigned, long) { c.m_host.ShowLogWindow(); }},
-      {ID_CLEAR_LOG, ID_CLEAR_LOG, nullptr, false, [](Core& c, unsigned, long) { c.m_services.log.Clear(); }},
-      {ID_HELP_TOPICS, ID_HELP_TOPICS, nullptr, false, [](Core& c, unsigned, long) { c.HelpTopics(); }},
-      {ID_EXIT, ID_EXIT, nullptr, false, [](Core& c, unsigned, long) { c.m_host.DestroyMainWindow(); }},
-      {ID_CHECK_ACCOUNT_FIRST, ID_CHECK_ACCOUNT_LAST, checkRefused, false,
+      {ID_SUSPEND, ID_SUSPEND, nullptr, false, true, [](Core& c, unsigned, long) { c.ToggleSuspend(); }},
+      {ID_VIEW_LOG, ID_VIEW_LOG, nullptr, false, false,
+       [](Core& c, unsigned, long) { c.m_host.ShowLogWindow(); }},
+      {ID_CLEAR_LOG, ID_CLEAR_LOG, nullptr, false, false,
+       [](Core& c, unsigned, long) { c.m_services.log.Clear(); }},
+      {ID_HELP_TOPICS, ID_HELP_TOPICS, nullptr, false, false,
+       [](Core& c, unsigned, long) { c.HelpTopics(); }},
+      {ID_EXIT, ID_EXIT, nullptr, false, false, [](Core& c, unsigned, long) { c.Exit(); }},
+      {ID_STOP_CHECKING, ID_STOP_CHECKING, [](const Core& c) { return !c.checkRunning; }, false, false,
+       [](Core&, unsigned, long) { RequestNetworkCancel(); }},
+      {ID_CHECK_ACCOUNT_FIRST, ID_CHECK_ACCOUNT_LAST, checkRefused, false, false,
        [](Core& c, unsigned id, long) { c.CheckAccountItem(id - ID_CHECK_ACCOUNT_FIRST); }},
       {ID_COMPOSE_ACCOUNT_FIRST, ID_COMPOSE_ACCOUNT_LAST, [](const Core& c) { return c.suspended; }, false,
-       [](Core& c, unsigned id, long) { c.ComposeAccountItem(id - ID_COMPOSE_ACCOUNT_FIRST); }},
+       false, [](Core& c, unsigned id, long) { c.ComposeAccountItem(id - ID_COMPOSE_ACCOUNT_FIRST); }},
   };
   for (const CCommand& command : kCommands)
     if (id >= command.first && id <= command.last) return &command;
@@ -145,6 +178,12 @@ bool CMainWindowCore::OnCommand(unsigned id, long lParam) {
   const CCommand* command = FindCommand(id);
   if (!command) return false;
   if (command->refused && command->refused(*this)) return true;
+  if (command->waitsForCheck && checkRunning) {
+    const bool pending =
+        std::any_of(m_deferred.begin(), m_deferred.end(), [id](const CDeferred& d) { return d.id == id; });
+    if (!pending) m_deferred.push_back({id, lParam});
+    return true;
+  }
   std::optional<CMainTimerPause> pause;
   if (command->pausesTimer) pause.emplace(m_host);
   command->run(*this, id, lParam);
@@ -274,6 +313,8 @@ void CMainWindowCore::OnClickHoldTimer() {
 }
 
 void CMainWindowCore::OnRepeatTimer() {
+  // The pass would walk the message list the check is changing; the next tick does it.
+  if (checkRunning) return;
   CScopedFlag pass(notifying);
   m_services.notifications.RepeatTick();
 }
@@ -288,6 +329,7 @@ CTrayMenuState CMainWindowCore::BuildTrayMenu() const {
   auto item = [&](unsigned id, bool greyed, bool checked = false) {
     menu.items.push_back({id, greyed, checked});
   };
+  if (checkRunning) item(ID_STOP_CHECKING, false);
   item(ID_CHECK_NOW, busy);
   item(ID_ENVELOPE, envelopeOpen || busy);
   item(ID_NOTIFY_AGAIN, envelopeOpen || m_services.notifications.TotalNewCount() <= 0 || busy);
@@ -355,7 +397,7 @@ void CMainWindowCore::OnMainTimer(const std::tm& now) {
           firstCheckPending = false;
         }
       }
-      checkRunning = false;
+      CheckEnded();
     }
     if (!suspended) {
       if (!suspendedBySchedule && m_services.schedule.IsSuspendedAt(now)) {
@@ -382,6 +424,19 @@ void CMainWindowCore::Suspend() {
 void CMainWindowCore::Unsuspend() {
   m_services.accounts.ActivateAll();
   m_services.log.AddInformation("Tidewatch un-suspended.");
+}
+
+void CMainWindowCore::OnEndSession() {
+  if (!checkRunning) {
+    OnShutDown();
+    return;
+  }
+  m_exitPending = true;
+  RequestNetworkCancel();
+}
+
+void CMainWindowCore::OnClose() {
+  OnCommand(ID_EXIT, 0);
 }
 
 void CMainWindowCore::OnShutDown() {

@@ -139,8 +139,13 @@ class CMainWindowCore {
   void OnRepeatTimer();
   // WM_COPYDATA from the viewer: the reply.
   long OnCopyData(unsigned dataWord);
-  // WM_DESTROY, and WM_ENDSESSION when Windows really ends; runs once.
+  // WM_DESTROY; runs once.
   void OnShutDown();
+  // WM_ENDSESSION when Windows really ends: shuts down now, or, during a check, stops it and
+  // shuts down once it has unwound.
+  void OnEndSession();
+  // WM_CLOSE: as Exit.
+  void OnClose();
 
   CTrayMenuState BuildTrayMenu() const;
   // Whether a command would be refused now (silently).
@@ -158,7 +163,7 @@ class CMainWindowCore {
 
  private:
   // One row of the command table: an id or a range of ids, when the command is refused, whether
-  // the main timer is paused around it, and what it does.
+  // the main timer is paused around it, whether it waits for a running check, and what it does.
   struct CCommand;
   static const CCommand* FindCommand(unsigned id);
 
@@ -176,7 +181,18 @@ class CMainWindowCore {
   void RunCheckNow(const std::vector<std::string>& ids);
   void CheckAccountItem(unsigned index);
   void ComposeAccountItem(unsigned index);
+  void Exit();
+  // After every check: what waited for it runs now.
+  void CheckEnded();
 
+  // Commands that would change the accounts or walk the message list under a check; they run
+  // once it ends (messages are handled while a check waits on the network), each once.
+  struct CDeferred {
+    unsigned id;
+    long lParam;
+  };
+  std::vector<CDeferred> m_deferred;
+  bool m_exitPending = false;
   CMainWindowHost& m_host;
   CMainWindowServices m_services;
   bool m_shutDown = false;

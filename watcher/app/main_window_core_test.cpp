@@ -9,6 +9,7 @@
 #include "command_ids.h"
 #include "mail_account.h"
 #include "mail_icon.h"
+#include "network.h"
 #include "notification_engine.h"
 #include "program_settings.h"
 #include "schedule.h"
@@ -33,6 +34,8 @@ struct CRecordingHost : CMainWindowHost {
   bool helpOk = false;
   CTrayMenuState shownMenu;
   long envelopeReply = 7;
+  // What the window's messages deliver while a check waits on the network.
+  std::function<void()> insideCheck;
 
   void E(const std::string& e) { events.push_back(e); }
   void StartMainTimer() override { E("timer on"); }
@@ -85,6 +88,7 @@ struct CRecordingHost : CMainWindowHost {
     checkRunningDuringCheck.push_back(core && core->checkRunning);
     userStartedDuringCheck.push_back(context && context->checkStartedByUser);
     E(mode == CheckMode::Normal ? "check" : "local check");
+    if (insideCheck) insideCheck();
   }
   bool SetUpFirstAccount() override { return firstAccountOk; }
 };
@@ -462,6 +466,80 @@ TEST_F(MainWindowCore, TrayMenuGreyingAndChecks) {
     EXPECT_EQ(menu.composeSubmenu[2].greyed, busy) << c.state;
     EXPECT_FALSE(menu.checkNowSubmenu[0].greyed);
   }
+}
+
+TEST_F(MainWindowCore, StopCheckingIsOfferedFirstOnlyWhileACheckRuns) {
+  core.lastClickedIcon = 1;
+  for (bool checking : {false, true}) {
+    core.checkRunning = checking;
+    const CTrayMenuState menu = core.BuildTrayMenu();
+    EXPECT_EQ(menu.Find(ID_STOP_CHECKING) != nullptr, checking);
+    EXPECT_EQ(menu.items.front().id, checking ? unsigned{ID_STOP_CHECKING} : unsigned{ID_CHECK_NOW});
+    EXPECT_EQ(core.IsRefused(ID_STOP_CHECKING), !checking);
+  }
+  core.checkRunning = false;
+  ClearNetworkCancel();
+  core.OnCommand(ID_STOP_CHECKING, 0);  // nothing to stop
+  EXPECT_FALSE(NetworkCancelRequested());
+
+  bool requested = false;
+  host.insideCheck = [&] {
+    core.OnCommand(ID_STOP_CHECKING, 0);
+    requested = NetworkCancelRequested();
+  };
+  core.OnCommand(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
+  EXPECT_TRUE(requested);
+  ClearNetworkCancel();
+}
+
+TEST_F(MainWindowCore, LeavingDuringACheckStopsItAndLeavesOnceItHasUnwound) {
+  const std::vector<std::pair<const char*, std::function<void(CMainWindowCore&)>>> ways = {
+      {"exit", [](CMainWindowCore& c) { c.OnCommand(ID_EXIT, 0); }},
+      {"close", [](CMainWindowCore& c) { c.OnClose(); }},
+      {"end of session", [](CMainWindowCore& c) { c.OnEndSession(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.first);
+    host.events.clear();
+    host.posted.clear();
+    ClearNetworkCancel();
+    bool requested = false;
+    host.insideCheck = [&] {
+      way.second(core);
+      core.OnCommand(ID_PROPERTIES, 0);  // dropped: the program is leaving
+      requested = NetworkCancelRequested();
+    };
+    core.OnCommand(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
+    EXPECT_TRUE(requested);
+    EXPECT_EQ(host.events, (std::vector<std::string>{"timer off", "check", "timer on"}));
+    EXPECT_EQ(host.posted, (std::vector<unsigned>{ID_EXIT}));
+    EXPECT_FALSE(core.checkRunning);
+
+    // The posted Exit, with no check running, leaves at once.
+    host.insideCheck = nullptr;
+    host.events.clear();
+    way.second(core);
+    EXPECT_EQ(host.events.back(), std::string(way.first) == "end of session" ? "quit" : "destroy");
+  }
+  ClearNetworkCancel();
+}
+
+TEST_F(MainWindowCore, CommandsThatChangeWhatACheckWalksWaitForIt) {
+  core.lastClickedIcon = 1;
+  host.insideCheck = [&] {
+    core.OnCommand(ID_PROPERTIES, 0);
+    core.OnCommand(ID_NOTIFY_AGAIN, 0);
+    core.OnCommand(ID_PROPERTIES, 0);  // one sheet is enough
+    core.OnCommand(ID_SUSPEND, 0);
+    core.OnRepeatTimer();  // skipped: the next tick does it
+    EXPECT_FALSE(core.suspended);
+  };
+  core.OnCommand(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
+  EXPECT_EQ(host.events, (std::vector<std::string>{"timer off", "check", "timer on", "timer off",
+                                                   "show hidden 1", "properties (dialog open)", "timer on",
+                                                   "notify again", "close envelope"}));
+  EXPECT_TRUE(core.suspended);
+  EXPECT_EQ(LogTexts().back(), "Tidewatch suspended.");
 }
 
 TEST_F(MainWindowCore, CopyDataFromTheViewer) {

@@ -2,6 +2,7 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include "message_wait_win32.h"
 #include "resource.h"
 #include "utf.h"
 #include "watcher_process.h"
@@ -49,6 +50,10 @@ class CComApartment {
   bool m_ok;
 };
 
+bool OfferToModelessDialogs(MSG& msg) {
+  return Watcher().modeless.Offer(msg);
+}
+
 }  // namespace
 
 bool CModelessDialogs::Offer(MSG& msg) const {
@@ -85,16 +90,14 @@ int RunWatcher(HINSTANCE module, const std::wstring& commandLine) {
   InitCommonControlsEx(&icc);
   if (!RegisterDialogClass(module) || !RegisterMainWindowClass(module)) return 0;
 
+  // The network waits of a check handle messages as this loop does.
+  SetDialogMessageFilter(OfferToModelessDialogs);
   HWND main = CreateMainWindow(process);
   if (!main) return 0;
   ShowWindow(main, SW_HIDE);
 
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (process.modeless.Offer(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) HandleThreadMessage(msg);
   return static_cast<int>(msg.wParam);
 }
 

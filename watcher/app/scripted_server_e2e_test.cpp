@@ -159,4 +159,70 @@ TEST(ScriptedServerEndToEnd, RefusedStatIsAnErrorAndTheCheckDoesNotComplete) {
   }
 }
 
+// A server that stops answering mid-listing holds the check for the whole socket time-out.
+// Meanwhile the window answers, the process idles, and "Stop Checking" ends the check at once.
+TEST(ScriptedServerEndToEnd, TheWindowAnswersWhileAServerStallsAndStopCheckingEndsTheCheck) {
+  CWinsock winsock;
+  CFakeSession session{"+OK scripted POP3 ready\r\n", Login(false)};
+  session.replies.push_back({"STAT", "+OK 5 500\r\n"});
+  session.replies.push_back({"UIDL", ""});  // never answered
+  CFakeServer server(session);
+
+  const std::wstring root = InstanceRoot(L"E2eStall");
+  ASSERT_NO_FATAL_FAILURE(WriteInstance(root, server.Port()));
+  constexpr DWORD kSocketTimeoutSeconds = 40;
+  ASSERT_TRUE(SetNumber(root, L"SocketTimeout", kSocketTimeoutSeconds));
+  CRunningWatcher watcher(L"mailbox=E2eStall", L"Tidewatch - E2eStall", false);
+  ASSERT_NE(watcher.Window(), nullptr);
+  HWND log = watcher.OpenLogWindow();
+  ASSERT_NE(log, nullptr);
+
+  watcher.Post(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
+  // A window that does not answer shows no new line either; what follows tells why.
+  EXPECT_TRUE(WaitForNewestLogLine(log, L"Checking for mail on Scripted", kStartTimeout)) << LogText(log);
+  Sleep(500);  // the check now waits for the listing
+
+  for (int i = 0; i < 5; ++i) {
+    const ULONGLONG start = GetTickCount64();
+    DWORD_PTR result = 0;
+    EXPECT_NE(SendMessageTimeoutW(watcher.Window(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 200, &result), 0) << i;
+    EXPECT_LT(GetTickCount64() - start, 200u) << i;
+    Sleep(100);
+  }
+
+  // Waiting takes no CPU to speak of: a busy loop would take most of the second.
+  auto cpuMs = [&] {
+    FILETIME created, exited, kernel, user;
+    if (!GetProcessTimes(watcher.Program().process.Get(), &created, &exited, &kernel, &user)) return 0ull;
+    auto ms = [](const FILETIME& t) {
+      return ((ULONGLONG{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 10000;
+    };
+    return ms(kernel) + ms(user);
+  };
+  const ULONGLONG cpuBefore = cpuMs();
+  Sleep(1000);
+  EXPECT_LT(cpuMs() - cpuBefore, 300u);
+
+  const ULONGLONG stopped = GetTickCount64();
+  watcher.Post(ID_STOP_CHECKING);
+  ASSERT_TRUE(WaitForNewestLogLine(log, L"Check cancelled.", kStartTimeout)) << LogText(log);
+  EXPECT_LT(GetTickCount64() - stopped, kSocketTimeoutSeconds * 1000 / 4);
+  Sleep(500);  // whatever the check logs after the stop
+  std::vector<std::wstring> lines = LogLines(log);
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::wstring& l) { return WithoutStamp(l) == L"Check cancelled."; }),
+            1)
+      << LogText(log);
+  EXPECT_FALSE(HasLineContaining(log, L"Check completed.")) << LogText(log);
+  EXPECT_EQ(server.Answered().back(), "UIDL");  // the session ended with the client's close
+
+  // A later check runs: the scripted server is gone, so it ends with the connect's error.
+  watcher.Post(ID_CHECK_NOW, COMMAND_FROM_OUTSIDE);
+  EXPECT_TRUE(WaitForWindow([&] { return HasLineContaining(log, L"Call to connect failed") ? log : nullptr; },
+                            kStartTimeout))
+      << LogText(log);
+  EXPECT_EQ(watcher.Close(), 0u);
+  DeleteTree(root);
+}
+
 }  // namespace tw

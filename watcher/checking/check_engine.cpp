@@ -10,6 +10,7 @@
 #include "mail_exceptions.h"
 #include "mail_icon.h"
 #include "message_list.h"
+#include "network.h"
 #include "text.h"
 
 namespace tw {
@@ -17,6 +18,7 @@ namespace tw {
 namespace {
 
 const char kStampFormat[] = "%Y/%m/%d %H:%M:%S";
+const char kCancelledText[] = "Check cancelled.";
 // Identities longer than this are cut, as the walk's buffer holds no more.
 constexpr std::size_t kMaxIdentityBytes = 511;
 
@@ -103,8 +105,20 @@ struct CCheckEngine::CRun {
   bool holding = false;  // a dial-up connection is held by this check
   bool dialled = false;  // ... and this check dialled it
   bool stayChosen = false;
+  bool cancelled = false;  // the user stopped the check: no further account is checked
   CMailAccount* lastOpened = nullptr;
 };
+
+// The request was made during a wait of the account just checked, or between accounts.
+void CCheckEngine::NoteCancelled(CRun& run) {
+  if (run.cancelled) return;
+  run.cancelled = true;
+  run.result = false;
+  // A login that was waiting logged the wait's text itself (the newest entry is first).
+  const auto& entries = m_services.log.Entries();
+  if (entries.empty() || entries.front().text != kCancelledText)
+    m_services.log.AddInformation(kCancelledText);
+}
 
 CCheckEngine::Decision CCheckEngine::DecideConnection(CRun& run, CMailAccount& account) {
   CActivityLog& log = m_services.log;
@@ -224,6 +238,7 @@ void CCheckEngine::CheckAccount(CRun& run, CMailAccount& account, CMessageList& 
     CMailSource* source = account.OpenMailSource(run.owner, !normal);
     if (!source) {
       run.result = false;
+      if (NetworkCancelRequested()) NoteCancelled(run);
       m_services.host.UpdateIcons(account.id);
       return;
     }
@@ -238,7 +253,10 @@ void CCheckEngine::CheckAccount(CRun& run, CMailAccount& account, CMessageList& 
     account.EndCheck();
     if (normal && run.holding && run.dialled && !run.stayChosen) StayConnectedStep(run, account, newCount);
   } catch (const CSocketException& e) {
-    FailAccount(run, account, messages, e.Message());
+    // A TLS layer may wrap the wait's exception in its own: the request says what happened.
+    const bool cancelled = NetworkCancelRequested();
+    FailAccount(run, account, messages, cancelled ? std::string() : e.Message());
+    if (cancelled) NoteCancelled(run);
   } catch (const CMessageException& e) {
     FailAccount(run, account, messages, e.Message());
   } catch (const std::bad_alloc&) {
@@ -258,7 +276,7 @@ void CCheckEngine::FailAccount(CRun& run, CMailAccount& account, CMessageList& m
   account.EndCheck();
   // A session that failed once is not trusted with the next check: that one logs in afresh.
   account.CloseMailSource();
-  m_services.log.AddError(reason);
+  if (!reason.empty()) m_services.log.AddError(reason);
   run.result = false;
   m_services.host.UpdateIcons(account.id);
 }
@@ -288,6 +306,8 @@ bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages,
   run.firstCheck = firstCheck;
   const bool normal = mode == CheckMode::Normal;
 
+  // A request left from anything before belongs to nobody now.
+  ClearNetworkCancel();
   host.RememberSelection();
   accounts.SortByDialupEntry();
   {
@@ -298,6 +318,9 @@ bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages,
     // take them for notified before the notification pass saw them.
     std::unordered_set<const CMailAccount*> taken;
     for (std::size_t i = 0; i < accounts.Count(); ++i) {
+      // Made while a dialog or prompt of the check had the messages, with no wait to see it.
+      if (NetworkCancelRequested()) NoteCancelled(run);
+      if (run.cancelled) break;
       CMailAccount* account = accounts.At(i);
       if (!account || !taken.insert(account).second) continue;
       host.ShowChecking(account->id);
@@ -319,6 +342,8 @@ bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages,
       CheckAccount(run, *account, messages);
     }
 
+    // A stopped check still hands on what it learned: the messages found before the stop are
+    // as new as they would have been, and the ones not reached were restored, not dropped.
     if (!normal && run.anyNew) log.AddInformation("Local MAPI check found new mail");
     if (run.anyNew) host.ResetRepeatCounters();
     host.NotifyNewMessages(accounts, messages);
@@ -339,6 +364,8 @@ bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages,
   host.UpdateAllIcons();
   firstCheck = false;
   m_lastCheck = m_services.clock.Now();
+  // Later network work (message actions, the next check) starts without the request.
+  ClearNetworkCancel();
   return run.result;
 }
 

@@ -1,7 +1,8 @@
 // A check: brings the message list up to date for a list of accounts, deciding for each
 // message on the servers whether it is new, old or gone, and hands the result to the
 // notifications and the icons. It runs on the user-interface thread inside the command that
-// started it.
+// started it; its network waits handle the window's messages, and RequestNetworkCancel (the
+// tray's "Stop Checking") ends it at the next wait with "Check cancelled.".
 #pragma once
 
 #include <ctime>
@@ -128,6 +129,7 @@ class CCheckEngine {
   void FailAccount(CRun& run, CMailAccount& account, CMessageList& messages, const std::string& reason);
   void Walk(CRun& run, CMailAccount& account, CMessageList& messages, CMailSource& source, int& newCount);
   void StayConnectedStep(CRun& run, CMailAccount& account, int newCount);
+  void NoteCancelled(CRun& run);
 
   CCheckServices m_services;
   std::time_t m_lastCheck = 0;

@@ -11,6 +11,7 @@
 #include "mail_exceptions.h"
 #include "mail_icon.h"
 #include "message_list.h"
+#include "network.h"
 
 namespace tw {
 
@@ -22,7 +23,9 @@ struct CScriptedMessage {
   bool unread = true;
 };
 
-enum class Failure { ReadError, Refusal, OutOfMemory, OutOfMemoryInText };
+// Cancelled: the user stops the check while the walk waits; CancelledUnderTls: the same, with
+// the wait's exception wrapped by a TLS layer.
+enum class Failure { ReadError, Refusal, OutOfMemory, OutOfMemoryInText, Cancelled, CancelledUnderTls };
 
 class CScriptedSource : public CMailSource {
  public:
@@ -39,6 +42,11 @@ class CScriptedSource : public CMailSource {
           throw CMessageException(CMessageException::kImap4General, "NO Mailbox is locked");
         case Failure::OutOfMemory: throw std::bad_alloc();
         case Failure::OutOfMemoryInText: break;
+        case Failure::Cancelled: RequestNetworkCancel(); throw CCancelledException();
+        case Failure::CancelledUnderTls:
+          RequestNetworkCancel();
+          throw CSocketException(CSocketException::kConnect,
+                                 "TLS handshake with host failed: Check cancelled.");
       }
     if (m_next >= messages.size()) return false;
     summary.ClearHeaderFields();
@@ -73,6 +81,7 @@ class CScriptedAccount : public CMailAccount {
   CScriptedSource source;
   bool openFails = false;
   bool openRunsOutOfMemory = false;
+  bool openCancelled = false;  // stopped while logging in, which logs the wait's text
   int ended = 0;
   int closed = 0;
   CActivityLog* log = nullptr;
@@ -80,6 +89,11 @@ class CScriptedAccount : public CMailAccount {
   bool ValidateMailbox(CAccountValidation&) const override { return true; }
   CMailSource* OpenMailSource(PromptOwner, bool) override {
     if (openRunsOutOfMemory) throw std::bad_alloc();
+    if (openCancelled) {
+      RequestNetworkCancel();
+      if (log) log->AddError(CCancelledException().Message());
+      return nullptr;
+    }
     if (!openFails) return &source;
     if (log) log->AddError("Unable to connect to server " + name);
     return nullptr;
@@ -364,6 +378,57 @@ TEST_F(CheckEngine, AFailedCheckLosesNothingAndAnnouncesNothingTwice) {
     EXPECT_EQ(host.newAtNotify, c.atOpen ? 2 : 1);  // "f" (and "d"), found for the first time
     EXPECT_EQ(messages.Count(), 6u);
     EXPECT_FALSE(log.ErrorFlag());
+  }
+}
+
+TEST_F(CheckEngine, StoppingACheckKeepsWhatWasFoundAndChecksNoFurtherAccount) {
+  struct Case {
+    const char* name;
+    Failure failure;
+    bool atLogin;
+  } cases[] = {
+      {"in the walk", Failure::Cancelled, false},
+      {"under TLS", Failure::CancelledUnderTls, false},
+      {"at login", Failure::Cancelled, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    accounts.Clear();
+    messages.DeleteAll();
+    log.Clear();
+    host.notify = true;
+    CScriptedAccount& a = Add("1", {{"a", ""}, {"b", ""}});
+    CScriptedAccount& other = Add("2");
+    EXPECT_TRUE(Check());
+
+    a.source.messages.insert(a.source.messages.begin(), {{"d", ""}, {"f", ""}});
+    a.source.throwAfter = 1;
+    a.source.failure = c.failure;
+    a.openCancelled = c.atLogin;
+    other.source.messages = {{"e", ""}};
+    host.events.clear();
+    log.Clear();
+    EXPECT_FALSE(Check());
+    const std::vector<std::string> lines = Lines(log);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Check cancelled."), 1)
+        << ::testing::PrintToString(lines);
+    EXPECT_FALSE(Has(lines, "Checking for mail on Account 2"));
+    EXPECT_FALSE(Has(host.events, "checking 2"));
+    EXPECT_EQ(StateOf("2", "e"), MessageState::Removed);  // never listed
+    for (const char* id : {"a", "b"}) EXPECT_EQ(StateOf("1", id), MessageState::Notified) << id;
+    // The pass still runs and announces what the walk found before the stop.
+    EXPECT_TRUE(Has(host.events, "notify"));
+    EXPECT_TRUE(Has(host.events, "update all"));
+    EXPECT_EQ(host.newAtNotify, c.atLogin ? 0 : 1);
+    EXPECT_EQ(a.closed, c.atLogin ? 0 : 1);  // a login that did not finish left no session
+    EXPECT_FALSE(NetworkCancelRequested());
+
+    // The next check is not stopped by the old request.
+    a.source.throwAfter = -1;
+    a.openCancelled = false;
+    EXPECT_TRUE(Check());
+    EXPECT_EQ(StateOf("2", "e"), MessageState::Notified);
+    EXPECT_EQ(messages.Count(), 5u);
   }
 }
 

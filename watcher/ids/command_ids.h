@@ -15,6 +15,8 @@
 #define ID_SUSPEND 40015
 #define ID_VIEW_LOG 40016
 #define ID_CLEAR_LOG 40034
+// Shown in the tray menu only while a check runs.
+#define ID_STOP_CHECKING 40041
 // Account items of the tray menu's submenus: base + index in the icon's account list.
 #define ID_CHECK_ACCOUNT_FIRST 50000
 #define ID_CHECK_ACCOUNT_LAST 50050

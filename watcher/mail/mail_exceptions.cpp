@@ -24,6 +24,8 @@ CSocketException::CSocketException(std::int32_t kind, const std::string& message
   }
 }
 
+CCancelledException::CCancelledException() : CSocketException(kGeneral, "Check cancelled.") {}
+
 CMessageException::CMessageException(std::int32_t kind, const std::string& message) : m_kind(kind) {
   if (!message.empty()) {
     m_message = CutBytes(message, kMaxMessage);

@@ -23,6 +23,13 @@ class CSocketException {
   std::string m_message;  // at most 511 characters
 };
 
+// A wait ended because the user stopped the check (or the program is ending): not the
+// server's fault, and every later wait of the same check ends the same way.
+class CCancelledException : public CSocketException {
+ public:
+  CCancelledException();
+};
+
 class CMessageException {
  public:
   static constexpr std::int32_t kPop3Login = 1;

@@ -7,6 +7,23 @@ namespace tw {
 
 namespace {
 int g_networkUsers = 0;
+bool g_cancelRequested = false;
+}  // namespace
+
+void RequestNetworkCancel() {
+  g_cancelRequested = true;
+}
+
+void ClearNetworkCancel() {
+  g_cancelRequested = false;
+}
+
+bool NetworkCancelRequested() {
+  return g_cancelRequested;
+}
+
+void ThrowIfNetworkCancelled() {
+  if (g_cancelRequested) throw CCancelledException();
 }
 
 std::uint32_t ReceiveTimeoutMs(std::int32_t seconds) {

@@ -50,6 +50,16 @@ enum class ConnectFailure { kRefused, kTimedOut, kNetworkUnreachable, kHostUnrea
 // then the port and the reason.
 std::string ConnectFailedText(const std::string& host, int port, int code, ConnectFailure reason);
 
+// Stopping the network waits of a check. A request makes the wait in progress and every
+// later one throw CCancelledException until it is cleared; a check clears it when it starts
+// and when it ends. The user-interface thread's own waits see a request made while they
+// handle the thread's messages.
+void RequestNetworkCancel();
+void ClearNetworkCancel();
+bool NetworkCancelRequested();
+// Throws CCancelledException when a request stands.
+void ThrowIfNetworkCancelled();
+
 // The sockets layer is brought up for its first user and down after its last.
 bool StartNetworking(CActivityLog& log);
 bool StopNetworking();

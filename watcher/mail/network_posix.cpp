@@ -30,7 +30,10 @@ class CPosixStream : public CByteStream {
  public:
   explicit CPosixStream(int fd) : m_fd(fd) {}
   ~CPosixStream() override { close(m_fd); }
+  // The native stream waits without handling messages, so only a request made before a
+  // wait can end it.
   std::size_t Receive(char* buffer, std::size_t size) override {
+    ThrowIfNetworkCancelled();
     for (;;) {
       ssize_t n = recv(m_fd, buffer, size, 0);
       if (n >= 0) return static_cast<std::size_t>(n);
@@ -40,6 +43,7 @@ class CPosixStream : public CByteStream {
   }
   void SetReceiveTimeout(std::uint32_t ms) override { SetReceiveTimeoutOn(m_fd, ms); }
   std::size_t Send(const char* data, std::size_t length) override {
+    ThrowIfNetworkCancelled();
     for (;;) {
       ssize_t n = send(m_fd, data, length, MSG_NOSIGNAL);
       if (n > 0) return static_cast<std::size_t>(n);
@@ -107,6 +111,7 @@ std::unique_ptr<CByteStream> ConnectTcp(const std::string& host, int port, std::
     throw CSocketException(CSocketException::kConnect, "Unable to connect to server " + host + ".");
   }
   std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
+  ThrowIfNetworkCancelled();
 
   const auto networkPort = htons(static_cast<std::uint16_t>(port));
   const std::uint32_t receiveMs = ReceiveTimeoutMs(timeoutSeconds);

@@ -125,6 +125,29 @@ TEST_F(Connect, Ipv6LoopbackBareAndBracketed) {
   ExpectConnects(server, "[::1]");
 }
 
+// A stopped check's later waits end at once, without touching the server.
+TEST_F(Connect, ACancelRequestEndsEveryWaitUntilCleared) {
+  CLoopback server(AF_INET, 4);
+  ASSERT_TRUE(server.Ok());
+  auto stream = ConnectTcp("127.0.0.1", server.Port(), 5);
+  ASSERT_TRUE(stream);
+  RequestNetworkCancel();
+  char buffer[8];
+  for (int step = 0; step < 3; ++step) {
+    try {
+      if (step == 0) stream->Receive(buffer, sizeof buffer);
+      if (step == 1) stream->Send("x", 1);
+      if (step == 2) ConnectTcp("127.0.0.1", server.Port(), 5);
+      ADD_FAILURE() << "step " << step << " was not cancelled";
+    } catch (const CCancelledException& e) {
+      EXPECT_EQ(e.Message(), "Check cancelled.");
+    }
+  }
+  ClearNetworkCancel();
+  EXPECT_EQ(stream->Send("y", 1), 1u);
+  EXPECT_EQ(server.FirstByteOfNextClient(), 'y');
+}
+
 TEST_F(Connect, RefusedNamesHostPortAndReason) {
   CLoopback unused(AF_INET, -1);
   ASSERT_TRUE(unused.Ok());
