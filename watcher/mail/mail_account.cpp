@@ -11,6 +11,7 @@
 #include "global_settings.h"
 #include "imap4_client.h"
 #include "mail_exceptions.h"
+#include "network.h"
 #include "pop3_client.h"
 #include "settings_store.h"
 
@@ -417,7 +418,8 @@ CMailSource* CServerAccount::Open(bool forCheck, PromptOwner owner, bool mayAsk)
       }
       LogError(e.Message());
     } catch (const CSocketException& e) {
-      LogError(e.Message());
+      // A login the user stopped is no fault of the account: the check says it was cancelled.
+      if (!NetworkCancelRequested()) LogError(e.Message());
     } catch (const CMessageException& e) {
       LogError(e.Message());
     } catch (...) {

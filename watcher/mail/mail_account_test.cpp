@@ -118,6 +118,7 @@ class CCertificateTestAccount : public CPop3Account {
     auto client = std::make_unique<CScriptedLoginPop3>(Context()->log, sent);
     if (systemTls) return client;
     client->tlsStarter = [this](std::unique_ptr<CByteStream> stream, const CTlsOptions& options) {
+      ThrowIfNetworkCancelled();  // as the system's streams do at every wait
       ++handshakes;
       told = options;
       if (options.trustedCertificate == Fingerprint()) return stream;
@@ -952,6 +953,25 @@ TEST_F(Accounts, ACertificateThatDoesNotPassIsPutToTheUserOnlyInChecksTheUserSta
     }
     account.CloseMailSource();
   }
+}
+
+// A login the user stopped (the layer under it threw, or wrapped, the cancel) is not the
+// account's fault: no error line, no error flag; the check says it was cancelled.
+TEST_F(Accounts, LoginTheUserStoppedLogsNoError) {
+  CCertificateTestAccount account;
+  account.SetContext(&context);
+  account.mailServer = "mail.example.com";
+  account.SetSecurity(ConnectionSecurity::Tls);
+  account.profile = "me";
+  account.password = "s3cret";
+  log.Clear();
+  log.ClearErrorFlag();
+  RequestNetworkCancel();
+  EXPECT_EQ(account.OpenMailSource(0, false), nullptr);
+  ClearNetworkCancel();
+  EXPECT_EQ(Texts(log), std::vector<std::string>{});
+  EXPECT_FALSE(log.ErrorFlag());
+  EXPECT_EQ(account.sent, "");
 }
 
 #ifndef _WIN32

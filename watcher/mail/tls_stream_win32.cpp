@@ -138,6 +138,8 @@ void CTlsStream::Handshake() {
       std::size_t n = 0;
       try {
         n = ReadMore(CSocketException::kConnect);
+      } catch (const CCancelledException&) {
+        throw;  // the user stopped the wait: nothing failed
       } catch (const CSocketException& e) {
         throw CSocketException(CSocketException::kConnect,
                                "TLS handshake with " + m_serverName + " failed: " + e.Message());
@@ -183,6 +185,8 @@ void CTlsStream::Handshake() {
     if (token.data && outBuffer.cbBuffer > 0) {
       try {
         SendAll(static_cast<const char*>(token.data), outBuffer.cbBuffer);
+      } catch (const CCancelledException&) {
+        throw;
       } catch (const CSocketException& e) {
         if (!FAILED(status))
           throw CSocketException(CSocketException::kConnect,
