@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "clock.h"
+#include "encoded_words.h"
 #include "reply_text.h"
 #include "text.h"
 
@@ -17,9 +18,26 @@ std::string_view UpToNul(std::string_view text) {
   return text.substr(0, text.find('\0'));
 }
 
+// The text a person reads: encoded words and raw 8-bit bytes decoded to UTF-8.
+std::string DecodeText(std::string_view text, CHeaderNotes* notes) {
+  mime::CDecodedText decoded = mime::DecodeHeaderText(text);
+  if (notes) notes->AddUnknownCharsets(decoded.unknownCharsets);
+  return std::move(decoded.text);
+}
+
 }  // namespace
 
-std::size_t ParseAddress(std::string_view value, CMailAddress& target) {
+void CHeaderNotes::AddUnknownCharsets(const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (unknownCharsets.size() >= mime::kMaxReportedCharsets) return;
+    if (std::none_of(unknownCharsets.begin(), unknownCharsets.end(),
+                     [&](const std::string& known) { return EqualsNoCase(known, name); }))
+      unknownCharsets.push_back(name);
+  }
+}
+
+std::size_t ParseAddress(std::string_view value, CMailAddress& target, NameText nameText,
+                         CHeaderNotes* notes) {
   const std::string_view text = UpToNul(value);
   const std::size_t n = text.size();
   std::size_t p = 0;
@@ -47,7 +65,10 @@ std::size_t ParseAddress(std::string_view value, CMailAddress& target) {
     std::size_t end = p;
     while (end > start + 1 && (IsSpaceAscii(text[end - 1]) || text[end - 1] == '"')) --end;
     // The backwards cut may run past the token start (as in `"a" " <b>`): the name is then empty.
-    if (token < end) name = std::string(text.substr(token, end - token));
+    if (token < end) {
+      const std::string_view written = text.substr(token, end - token);
+      name = nameText == NameText::kDecoded ? DecodeText(written, notes) : std::string(written);
+    }
     addressStart = p + 1;
   }
 
@@ -62,28 +83,31 @@ std::size_t ParseAddress(std::string_view value, CMailAddress& target) {
   return next < n ? next : value.size();
 }
 
-void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, int kind) {
+void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, int kind, NameText nameText,
+                      CHeaderNotes* notes) {
   std::string_view cursor = UpToNul(value);
   while (!cursor.empty() && list.size() < kMaxRecipients) {
     CMailAddress address(kind);
-    cursor.remove_prefix(ParseAddress(cursor, address));
+    cursor.remove_prefix(ParseAddress(cursor, address, nameText, notes));
     if (address.address.empty()) break;
     list.push_back(std::move(address));
   }
 }
 
-void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFields fields) {
-  if (HasPrefixNoCase(line, "Subject:"))
-    summary.subject =
-        CutChars(std::string(line.substr(SkipBlanks(line, 8))), CMessageSummary::kMaxSubjectChars);
-  if (HasPrefixNoCase(line, "From:")) ParseAddress(line.substr(5), summary.from);
+void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFields fields,
+                     CHeaderNotes* notes) {
+  if (HasPrefixNoCase(line, "Subject:")) summary.SetSubject(DecodeText(line.substr(8), notes));
+  if (HasPrefixNoCase(line, "From:")) ParseAddress(line.substr(5), summary.from, NameText::kDecoded, notes);
   if (HasPrefixNoCase(line, "Reply-To:")) {
-    ParseAddress(line.substr(9), summary.replyTo);
+    ParseAddress(line.substr(9), summary.replyTo, NameText::kDecoded, notes);
     summary.replyTo.kind = CMailAddress::kTo;
   }
-  if (HasPrefixNoCase(line, "To:")) ParseAddressList(line.substr(3), summary.recipients, CMailAddress::kTo);
-  if (HasPrefixNoCase(line, "Cc:")) ParseAddressList(line.substr(3), summary.recipients, CMailAddress::kCc);
-  if (HasPrefixNoCase(line, "Bcc:")) ParseAddressList(line.substr(4), summary.recipients, CMailAddress::kBcc);
+  if (HasPrefixNoCase(line, "To:"))
+    ParseAddressList(line.substr(3), summary.recipients, CMailAddress::kTo, NameText::kDecoded, notes);
+  if (HasPrefixNoCase(line, "Cc:"))
+    ParseAddressList(line.substr(3), summary.recipients, CMailAddress::kCc, NameText::kDecoded, notes);
+  if (HasPrefixNoCase(line, "Bcc:"))
+    ParseAddressList(line.substr(4), summary.recipients, CMailAddress::kBcc, NameText::kDecoded, notes);
   if (HasPrefixNoCase(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
   if (fields != HeaderFields::kEnvelopeAndMime) return;
   if (HasPrefixNoCase(line, "Content-Type:"))

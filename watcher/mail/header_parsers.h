@@ -12,10 +12,24 @@
 
 namespace tw {
 
+// What parsing a header noticed that only the troubleshooting log wants to hear.
+struct CHeaderNotes {
+  // The charsets of encoded words that were not recognised, each once, a few at most.
+  std::vector<std::string> unknownCharsets;
+  void AddUnknownCharsets(const std::vector<std::string>& names);
+};
+
+// How a parsed address gives its name: as written in the header, or as a person reads it
+// (encoded words and raw 8-bit text decoded to UTF-8; the summaries take this one).
+enum class NameText { kAsWritten, kDecoded };
+
 // Reads the address at the start of text into target's address and name (its kind is kept).
 // Returns how much of text it used: the address and the white space, commas and semicolons
 // after it, so the next address starts there; all of text once nothing of it is left.
-std::size_t ParseAddress(std::string_view text, CMailAddress& target);
+// The name is cut to its capacity after any decoding; the address always stays as written.
+// What decoding noticed goes to notes, when given.
+std::size_t ParseAddress(std::string_view text, CMailAddress& target,
+                         NameText nameText = NameText::kAsWritten, CHeaderNotes* notes = nullptr);
 
 // The most recipients a message keeps, over all its To, Cc and Bcc fields: a header of
 // millions of addresses must not take the memory of the whole program.
@@ -23,8 +37,9 @@ inline constexpr std::size_t kMaxRecipients = 1000;
 
 // Appends the addresses of a header value to list with the given kind, in order, until the
 // value is used up, an address comes out empty or the list holds kMaxRecipients (the rest is
-// ignored).
-void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, int kind);
+// ignored). Names as ParseAddress gives them.
+void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, int kind,
+                      NameText nameText = NameText::kAsWritten, CHeaderNotes* notes = nullptr);
 
 // The local time, "%Y/%m/%d %H:%M:%S", of an RFC 822 date; kUnrepresentableDate when the
 // instant is before 1970 or past what the system's time functions convert.
@@ -53,7 +68,10 @@ enum class HeaderFields {
 };
 
 // One header line, unfolded ("Name: value"), into summary when it names one of fields; any
-// other line is passed over. Names are matched without regard to case.
-void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFields fields);
+// other line is passed over. Names are matched without regard to case. The subject and the
+// names of addresses are decoded to UTF-8, then cut to their capacity; what the decoding
+// noticed goes to notes.
+void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFields fields,
+                     CHeaderNotes* notes = nullptr);
 
 }  // namespace tw

@@ -86,6 +86,56 @@ TEST(ParseAddressList, AppendsEachAddressWithTheKind) {
   }
 }
 
+TEST(ParseHeaderLine, DisplayTextsAreDecodedAndCutAfterwards) {
+  const std::string u = "\xc3\xbc";  // ü, two bytes
+  const std::string encodedU = "=?UTF-8?B?w7w=?=";
+  std::string longSubject = std::string(79, 's');
+  for (int i = 0; i < 5; ++i) longSubject += encodedU;
+  const struct {
+    std::string line;
+    std::string subject;
+  } cases[] = {
+      {"Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=", "Gr" + u +
+                                                            "\xc3\x9f"
+                                                            "e aus K\xc3\xb6ln"},
+      {"Subject:  =?iso-8859-1?q?_caf=E9?= au lait", "caf\xc3\xa9 au lait"},
+      {"Subject: Gr\xfc\xdf"
+       "e",
+       "Gr" + u +
+           "\xc3\x9f"
+           "e"},
+      // The limit counts decoded characters and never splits one.
+      {"Subject: " + longSubject, std::string(79, 's') + u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    CMessageSummary summary;
+    ParseHeaderLine(c.line, summary, HeaderFields::kEnvelope);
+    EXPECT_EQ(summary.subject, c.subject);
+  }
+
+  CMessageSummary summary;
+  CHeaderNotes notes;
+  ParseHeaderLine("From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <=?UTF-8?Q?x?=@example.com>", summary,
+                  HeaderFields::kEnvelope, &notes);
+  ParseHeaderLine("Reply-To: \"=?koi8-r?B?8NLJ18XU?=\" <r@example.com>", summary, HeaderFields::kEnvelope,
+                  &notes);
+  ParseHeaderLine("To: =?x-martian?Q?Z=E9d?= <z@example.com>, \"" + std::string(59, 'n') + encodedU +
+                      encodedU + "\" <n@example.com>",
+                  summary, HeaderFields::kEnvelope, &notes);
+  ParseHeaderLine("Cc: =?X-MARTIAN?Q?again?= <c@example.com>", summary, HeaderFields::kEnvelope, &notes);
+  EXPECT_EQ(summary.from.name, "J" + u + "rgen M" + u + "ller");
+  EXPECT_EQ(summary.from.address, "=?UTF-8?Q?x?=@example.com");  // addresses stay as written
+  EXPECT_EQ(summary.replyTo.name, "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82");
+  ASSERT_EQ(summary.recipients.size(), 3u);
+  EXPECT_EQ(summary.recipients[0].name,
+            "Z\xc3\xa9"
+            "d");
+  EXPECT_EQ(summary.recipients[1].name, std::string(59, 'n') + u);
+  EXPECT_EQ(summary.recipients[2].name, "again");
+  EXPECT_EQ(notes.unknownCharsets, std::vector<std::string>{"x-martian"});
+}
+
 namespace {
 
 // The local text of a UTC time, computed with the C runtime's own UTC conversion so that the

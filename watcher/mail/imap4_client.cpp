@@ -163,7 +163,7 @@ bool HasSeenFlag(const std::string& line, std::size_t flags) {
 // Each field whole, its continuation lines joined as the POP3 client joins them. The envelope
 // fields only: the listed walk asks no others of the server, and the walk that reads whole
 // headers must leave the same summaries.
-void ParseHeaderText(const std::string& text, CMessageSummary& summary) {
+void ParseHeaderText(const std::string& text, CMessageSummary& summary, CHeaderNotes& notes) {
   std::string field;
   bool open = false;
   ForEachLine(text, [&](const std::string& l, bool) {
@@ -171,11 +171,11 @@ void ParseHeaderText(const std::string& text, CMessageSummary& summary) {
       Unfold(field, l);
       return;
     }
-    if (open) ParseHeaderLine(field, summary, HeaderFields::kEnvelope);
+    if (open) ParseHeaderLine(field, summary, HeaderFields::kEnvelope, &notes);
     field = l;
     open = true;
   });
-  if (open) ParseHeaderLine(field, summary, HeaderFields::kEnvelope);
+  if (open) ParseHeaderLine(field, summary, HeaderFields::kEnvelope, &notes);
 }
 
 void SetHeaderDefaults(CMessageSummary& summary) {
@@ -502,8 +502,10 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
       header = m_headers.find(uid);
       if (header == m_headers.end()) continue;
     }
-    ParseHeaderText(header->second, summary);
+    CHeaderNotes notes;
+    ParseHeaderText(header->second, summary, notes);
     m_headers.erase(header);
+    LogHeaderNotes(notes, summary.identity);
     SetHeaderDefaults(summary);
     return true;
   }
@@ -513,19 +515,21 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
 bool CImap4Client::FetchSummary(CMessageSummary& summary) {
   Send(FormatText("FETCH %ld RFC822.HEADER", m_cursor));
   bool header = false;
+  CHeaderNotes notes;
   // Only this message's response counts: an unsolicited FETCH of another one is not merged in.
   ReadOk({"RFC822.HEADER", m_cursor, kHeaderKeep, nullptr}, [&] {
     if (header || FetchNumber(m_response) != m_cursor) return;
     std::string quoted;
     if (m_hasLiteral) {
-      ParseHeaderText(m_literal, summary);
+      ParseHeaderText(m_literal, summary, notes);
       header = true;
     } else if (QuotedItem(m_response, "RFC822.HEADER", quoted)) {
-      ParseHeaderText(quoted, summary);
+      ParseHeaderText(quoted, summary, notes);
       header = true;
     }
   });
   SetHeaderDefaults(summary);
+  LogHeaderNotes(notes, "number " + std::to_string(m_cursor));
 
   bool haveUid = false;
   Send(FormatText("FETCH %ld UID", m_cursor));

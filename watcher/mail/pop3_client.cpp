@@ -333,8 +333,11 @@ bool CPop3Client::NextListed(CMessageSummary& summary) {
     ReadHeaderBlock(message.number, summary);
     return true;
   }
-  for (const auto& line : block->second) ParseHeaderLine(line, summary, HeaderFields::kEnvelopeAndMime);
+  CHeaderNotes notes;
+  for (const auto& line : block->second)
+    ParseHeaderLine(line, summary, HeaderFields::kEnvelopeAndMime, &notes);
   m_headerBlocks.erase(block);
+  LogHeaderNotes(notes, summary.identity);
   return true;
 }
 
@@ -419,8 +422,11 @@ void CPop3Client::ReadHeaderBlock(long number, CMessageSummary& summary) {
     SendCommand(retr);
     if (!ReadStatus(retr)) ThrowRefused(top + " and " + retr, Line());
   }
-  ReadBody(BodyLines::kLogical, kMaxHeaderLines,
-           [&](const std::string& line) { ParseHeaderLine(line, summary, HeaderFields::kEnvelopeAndMime); });
+  CHeaderNotes notes;
+  ReadBody(BodyLines::kLogical, kMaxHeaderLines, [&](const std::string& line) {
+    ParseHeaderLine(line, summary, HeaderFields::kEnvelopeAndMime, &notes);
+  });
+  LogHeaderNotes(notes, summary.identity);
 }
 
 long CPop3Client::FindMessage(const std::string& identity) {

@@ -233,6 +233,42 @@ TEST_F(Pop3Transcript, SubjectIsCutAt80Characters) {
   EXPECT_EQ(s.subject, std::string(70, 's') + " " + std::string(9, 't'));
 }
 
+TEST_F(Pop3Transcript, UnknownCharsetsOfAHeaderMakeOneTroubleshootingLine) {
+  const struct {
+    std::uint32_t level;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {CActivityLog::kLevelTroubleshooting,
+       {"Message u: unknown charset x-martian, x-venusian in its header, read as Windows-1252"}},
+      {CActivityLog::kLevelNormal, {}},
+  };
+  for (const auto& c : cases) {
+    settings.logOnlyErrors = c.level;
+    log.Clear();
+    CPop3Client pop(log);
+    pop.Login(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(
+                  std::deque<std::string>{"+OK ready\r\n", "-ERR unknown command\r\n", "+OK\r\n", "+OK\r\n",
+                                          "+OK 1 10\r\n", "+OK 1 u\r\n", "+OK 1 10\r\n",
+                                          "+OK\r\nSubject: =?x-martian?Q?caf=E9?= =?x-venusian?Q?a?=\r\n"
+                                          "From: =?X-Martian?Q?Z=E9d?= <z@example.com>\r\n.\r\n"},
+                  &sent)),
+              "me", "s3cret");
+    bool first = true;
+    CMessageSummary s;
+    ASSERT_TRUE(pop.GetNextSummary(first, s));
+    EXPECT_EQ(s.subject,
+              "caf\xc3\xa9"
+              "a");
+    EXPECT_EQ(s.from.name,
+              "Z\xc3\xa9"
+              "d");
+    std::vector<std::string> charsetLines;
+    for (const std::string& line : LogTexts())
+      if (line.find("charset") != std::string::npos) charsetLines.push_back(line);
+    EXPECT_EQ(charsetLines, c.lines);
+  }
+}
+
 TEST_F(Pop3Transcript, EmptyMailboxAndFailedList) {
   LoginWith({"+OK 0 0\r\n"});
   bool first = true;

@@ -3,6 +3,7 @@
 #include "activity_log.h"
 #include "header_parsers.h"
 #include "mail_exceptions.h"
+#include "text.h"
 
 namespace tw {
 
@@ -17,6 +18,14 @@ CProtocolClient::CHiddenConversation::CHiddenConversation(CProtocolClient& clien
     : m_client(client), m_logging(client.logConversation) {
   if (m_logging) m_client.m_log.AddInformation(shown);
   m_client.logConversation = false;
+}
+
+void CProtocolClient::LogHeaderNotes(const CHeaderNotes& notes, const std::string& identity) {
+  if (notes.unknownCharsets.empty() || !m_log.Troubleshooting()) return;
+  std::string names;
+  for (const std::string& name : notes.unknownCharsets) names += (names.empty() ? "" : ", ") + name;
+  m_log.AddInformation("Message " + CutChars(identity, 40) + ": unknown charset " + names +
+                       " in its header, read as Windows-1252");
 }
 
 CSocketConnection& CProtocolClient::Connection() {

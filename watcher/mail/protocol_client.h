@@ -15,6 +15,7 @@
 namespace tw {
 
 class CActivityLog;
+struct CHeaderNotes;
 
 class CProtocolClient {
  public:
@@ -89,6 +90,10 @@ class CProtocolClient {
   // unseen; with it, tooMany is called at the first of them and ends the reading by throwing.
   void ReadBody(BodyLines kind, std::size_t maxLines, const std::function<void(const std::string&)>& onLine,
                 const std::function<void()>& tooMany = nullptr);
+
+  // One troubleshooting line (only when troubleshooting is logged) for what parsing the header
+  // of the message with this identity noticed: charsets it could not read.
+  void LogHeaderNotes(const CHeaderNotes& notes, const std::string& identity);
 
   const std::string& Line() const { return m_line; }
   const std::string& Logical() const { return m_logical; }
