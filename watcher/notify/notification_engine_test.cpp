@@ -11,6 +11,7 @@
 
 #include "check_rig.h"
 #include "desktop.h"
+#include "header_parsers.h"
 #include "mail_account.h"
 #include "mail_icon.h"
 #include "message_list.h"
@@ -266,6 +267,51 @@ TEST(RuleMatching, SixConditionsWithTheirOperators) {
     auto m = Message("a", MessageState::New);
     c.message(*m);
     EXPECT_EQ(RuleMatches(rule, *m), c.expected) << c.what;
+  }
+}
+
+// Rules are stored as the user typed them (UTF-8); headers are decoded when parsed. Case is
+// ignored for ASCII letters only: "gr\xc3\xbc\xc3\x9f" "e" finds "GR\xc3\xbc\xc3\x9f" "E" but not
+// "gr\xc3\x9c\xc3\x9f" "e".
+TEST(RuleMatching, DecodedHeadersMeetRulesInTheirOwnLetters) {
+  const struct {
+    const char* subjectText;
+    const char* authorText;
+    std::string header;
+    bool expected;
+  } cases[] = {
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e",
+       "", "Subject: =?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?=", true},
+      {"K\xc3\xb6ln", "", "Subject: =?iso-8859-1?Q?Gr=FC=DFe_aus_K=F6ln?=", true},
+      {"gr\xc3\xbc\xc3\x9f"
+       "e",
+       "",
+       "Subject: GR\xc3\xbc\xc3\x9f"
+       "E",
+       true},
+      {"gr\xc3\xbc\xc3\x9f"
+       "e",
+       "",
+       "Subject: gr\xc3\x9c\xc3\x9f"
+       "e",
+       false},
+      {"", "J\xc3\xbcrgen", "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <j@example.com>", true},
+      {"", "j\xc3\xbcrgen m", "From: \"=?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?=\" <j@example.com>", true},
+  };
+  for (const auto& c : cases) {
+    CNotification rule;
+    if (*c.subjectText) {
+      rule.condition.SubjectCondition = 3;
+      rule.condition.SubjectText = c.subjectText;
+    }
+    if (*c.authorText) {
+      rule.condition.AuthorCondition = 3;
+      rule.condition.AuthorText = c.authorText;
+    }
+    CMessageSummary m;
+    ParseHeaderLine(c.header, m, HeaderFields::kEnvelope);
+    EXPECT_EQ(RuleMatches(rule, m), c.expected) << c.header;
   }
 }
 
