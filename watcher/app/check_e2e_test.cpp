@@ -122,6 +122,52 @@ TEST(CheckEndToEnd, RulesHideMailAndShowTheirMessageWindow) {
   DeleteTree(root);
 }
 
+// A rule typed with umlauts meets a subject and a sender sent as encoded words, and the
+// message window shows them as a person reads them; over POP3 and IMAP, whose header walks
+// differ.
+TEST(CheckEndToEnd, EncodedSubjectsAndNamesShowDecoded) {
+  auto server = CDovecot::FromEnvironment();
+  ASSERT_TRUE(server.has_value()) << "the Dovecot fixture is not running";
+  const struct {
+    const char* user;
+    DWORD mailSystemType;
+    int port;
+  } cases[] = {{"tw25", 2, server->pop3Port}, {"tw26", 3, server->imapPort}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    server->ClearMailbox(c.user);
+    server->DeliverMessage(c.user, Message("=?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <j@example.de>",
+                                           "=?UTF-8?B?R3LDvMOfZSBhdXMgS8O2bG4=?="));
+
+    const std::wstring root = InstanceRoot(L"E2eWords");
+    ASSERT_TRUE(WriteInstanceWithAccount(root, {c.mailSystemType, 0, L"Dovecot", server->host, c.port, c.user,
+                                                StoredPassword(kDovecotPassword)}));
+    const std::wstring rules = root + L"\\Notifications";
+    ASSERT_TRUE(SetNumber(rules, L"Count", 1) && SetNumber(rules + L"\\0", L"SubjectCondition", 3) &&
+                SetText(rules + L"\\0", L"SubjectText", L"gr\u00fc\u00dfe AUS") &&
+                SetNumber(rules + L"\\0", L"Beep", 0) && SetNumber(rules + L"\\0", L"Message", 1) &&
+                SetText(rules + L"\\0", L"MessageBoxText", L"New from %B: %S"));
+
+    CRunningWatcher watcher(L"mailbox=E2eWords", L"Tidewatch - E2eWords", false);
+    ASSERT_NE(watcher.Window(), nullptr);
+    HWND log = watcher.OpenLogWindow();
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(RequestCheckNow(L"E2eWords"));
+    ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 1.", kStartTimeout))
+        << LogText(log);
+    HWND window = WaitForWindow(
+        [&] { return FindProcessDialog(watcher.Program().processId, L"Tide Watch Notification"); },
+        kStartTimeout);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(window, IDC_NOTIFY_TEXT)),
+              L"New from J\u00fcrgen M\u00fcller: Gr\u00fc\u00dfe aus K\u00f6ln");
+    EXPECT_EQ(WindowText(GetDlgItem(window, IDC_NOTIFY_FROM)), L"J\u00fcrgen M\u00fcller");
+    EXPECT_EQ(WindowText(GetDlgItem(window, IDC_NOTIFY_SUBJECT)), L"Gr\u00fc\u00dfe aus K\u00f6ln");
+    EXPECT_EQ(watcher.Close(), 0u);
+    DeleteTree(root);
+  }
+}
+
 TEST(CheckEndToEnd, AnImapAccountIsCheckedByTheRunningProgram) {
   auto server = CDovecot::FromEnvironment();
   ASSERT_TRUE(server.has_value()) << "the Dovecot fixture is not running";
