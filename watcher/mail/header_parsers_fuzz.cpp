@@ -31,6 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();
   }
 
+  // The display texts are decoded before they are cut: whatever the bytes, they stay within
+  // their limits.
+  tw::CMessageSummary summary;
+  tw::CHeaderNotes notes;
+  for (const char* field : {"Subject:", "From:", "To:"})
+    tw::ParseHeaderLine(field + std::string(value), summary, tw::HeaderFields::kEnvelope, &notes);
+  if (tw::CountChars(summary.subject) > tw::CMessageSummary::kMaxSubjectChars ||
+      tw::CountChars(summary.from.name) > tw::CMailAddress::kMaxNameChars)
+    std::abort();
+  for (const auto& a : summary.recipients)
+    if (tw::CountChars(a.name) > tw::CMailAddress::kMaxNameChars) std::abort();
+
   if (tw::ConvertDate(value).size() != 19) std::abort();
 
   tw::CMessageText text;
