@@ -92,3 +92,22 @@ TEST(MediaType, BoundsParametersFromAHugeField) {
 }
 
 }  // namespace tw::mime
+
+namespace tw::mime {
+
+TEST(MediaType, DecodedValueConvertsFromTheParametersCharset) {
+  const struct {
+    const char* body;
+    const char* decoded;
+  } cases[] = {
+      {"attachment; filename*=iso-8859-1'de'K%F6ln.pdf", "K\xc3\xb6ln.pdf"},
+      {"attachment; filename*=UTF-8''%E2%82%AC.txt", "\xe2\x82\xac.txt"},
+      {"attachment; filename=\"K\xc3\xb6ln.pdf\"", "K\xc3\xb6ln.pdf"},  // raw UTF-8 stays
+      {"attachment; filename=\"K\xf6ln.pdf\"", "K\xc3\xb6ln.pdf"},      // raw 8-bit: the fallback
+      {"attachment; filename=\"=?UTF-8?Q?a?=\"", "=?UTF-8?Q?a?="},      // for the caller's decoder
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CDisposition::Parse(c.body).Filename()->DecodedValue(), c.decoded) << c.body;
+}
+
+}  // namespace tw::mime

@@ -19,8 +19,9 @@ bool IsUtf8(std::string_view s) {
 }  // namespace
 
 std::string CParameter::DecodedValue() const {
-  if (charset.empty() && IsUtf8(value)) return value;
-  return ConvertToUtf8(value, charset).text;
+  // Without a charset, text that reads as UTF-8 is taken as such (the seam still replaces what
+  // this quick check lets through); anything else gets the seam's fallback.
+  return ConvertToUtf8(value, charset.empty() && IsUtf8(value) ? std::string_view("utf-8") : charset).text;
 }
 
 }  // namespace tw::mime
