@@ -107,7 +107,7 @@ std::string JoinAddrSpec(const std::vector<const CToken*>& parts) {
 // One entry (a mailbox, between commas) into an address; false when it holds nothing.
 bool ReadMailbox(const std::vector<const CToken*>& entry, CAddress& address) {
   std::vector<const CToken*> phrase;
-  std::vector<const CToken*> spec;
+  std::vector<const CToken*> local_and_domain;
   std::size_t i = 0;
   for (; i < entry.size() && !Is(*entry[i], '<'); ++i) phrase.push_back(entry[i]);
   if (i == entry.size()) {
@@ -122,9 +122,9 @@ bool ReadMailbox(const std::vector<const CToken*>& entry, CAddress& address) {
     while (colon < entry.size() && !Is(*entry[colon], ':') && !Is(*entry[colon], '>')) ++colon;
     if (colon < entry.size() && Is(*entry[colon], ':')) i = colon + 1;
   }
-  for (; i < entry.size() && !Is(*entry[i], '>'); ++i) spec.push_back(entry[i]);
+  for (; i < entry.size() && !Is(*entry[i], '>'); ++i) local_and_domain.push_back(entry[i]);
   address.display_name = JoinPhrase(phrase);
-  address.addr_spec = JoinAddrSpec(spec);
+  address.addr_spec = JoinAddrSpec(local_and_domain);
   return !address.display_name.empty() || !address.addr_spec.empty();
 }
 
