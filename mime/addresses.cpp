@@ -7,8 +7,8 @@ enum class EToken { kWord, kQuoted, kSpecial, kLiteral };
 
 struct CToken {
   EToken kind;
-  std::string text;   // a quoted string's content, a domain literal with its brackets
-  bool blank_before;  // blanks or a comment came before it
+  std::string text;  // a quoted string's content, a domain literal with its brackets
+  bool blankBefore;  // blanks or a comment came before it
 };
 
 bool IsBlank(char c) {
@@ -80,7 +80,7 @@ bool Is(const CToken& token, char special) {
 std::string JoinPhrase(const std::vector<const CToken*>& words) {
   std::string out;
   for (const CToken* word : words) {
-    if (!out.empty() && word->blank_before) out += ' ';
+    if (!out.empty() && word->blankBefore) out += ' ';
     out += word->text;
   }
   return out;
@@ -107,13 +107,13 @@ std::string JoinAddrSpec(const std::vector<const CToken*>& parts) {
 // One entry (a mailbox, between commas) into an address; false when it holds nothing.
 bool ReadMailbox(const std::vector<const CToken*>& entry, CAddress& address) {
   std::vector<const CToken*> phrase;
-  std::vector<const CToken*> local_and_domain;
+  std::vector<const CToken*> localAndDomain;
   std::size_t i = 0;
   for (; i < entry.size() && !Is(*entry[i], '<'); ++i) phrase.push_back(entry[i]);
   if (i == entry.size()) {
     // No angle brackets: the whole entry is an addr-spec.
-    address.addr_spec = JoinAddrSpec(phrase);
-    return !address.addr_spec.empty();
+    address.addrSpec = JoinAddrSpec(phrase);
+    return !address.addrSpec.empty();
   }
   ++i;
   // An obsolete route ("@a,@b:") before the addr-spec is dropped.
@@ -122,10 +122,10 @@ bool ReadMailbox(const std::vector<const CToken*>& entry, CAddress& address) {
     while (colon < entry.size() && !Is(*entry[colon], ':') && !Is(*entry[colon], '>')) ++colon;
     if (colon < entry.size() && Is(*entry[colon], ':')) i = colon + 1;
   }
-  for (; i < entry.size() && !Is(*entry[i], '>'); ++i) local_and_domain.push_back(entry[i]);
-  address.display_name = JoinPhrase(phrase);
-  address.addr_spec = JoinAddrSpec(local_and_domain);
-  return !address.display_name.empty() || !address.addr_spec.empty();
+  for (; i < entry.size() && !Is(*entry[i], '>'); ++i) localAndDomain.push_back(entry[i]);
+  address.displayName = JoinPhrase(phrase);
+  address.addrSpec = JoinAddrSpec(localAndDomain);
+  return !address.displayName.empty() || !address.addrSpec.empty();
 }
 
 }  // namespace
@@ -134,9 +134,9 @@ std::vector<CAddress> ParseAddressList(std::string_view body) {
   const std::vector<CToken> tokens = Tokenize(body);
   std::vector<CAddress> addresses;
   std::vector<const CToken*> entry;
-  bool in_angle = false;
-  bool in_route = false;  // inside angle brackets, before the route's ":"
-  bool in_group = false;
+  bool inAngle = false;
+  bool inRoute = false;  // inside angle brackets, before the route's ":"
+  bool inGroup = false;
   std::string group;
 
   const auto finish = [&] {
@@ -146,22 +146,22 @@ std::vector<CAddress> ParseAddressList(std::string_view body) {
       addresses.push_back(std::move(address));
     }
     entry.clear();
-    in_angle = in_route = false;
+    inAngle = inRoute = false;
   };
 
   for (const CToken& token : tokens) {
-    if (in_angle) {
-      if (Is(*entry.back(), '<') && Is(token, '@')) in_route = true;
+    if (inAngle) {
+      if (Is(*entry.back(), '<') && Is(token, '@')) inRoute = true;
       if (Is(token, '>')) {
-        in_angle = in_route = false;
+        inAngle = inRoute = false;
       } else if (Is(token, ':')) {
-        in_route = false;
-      } else if (Is(token, ',') && !in_route) {
+        inRoute = false;
+      } else if (Is(token, ',') && !inRoute) {
         finish();  // an angle address never closed: it ends at the comma
         continue;
       } else if (Is(token, ';')) {
         finish();
-        in_group = false;
+        inGroup = false;
         group.clear();
         continue;
       }
@@ -169,7 +169,7 @@ std::vector<CAddress> ParseAddressList(std::string_view body) {
       continue;
     }
     if (Is(token, '<')) {
-      in_angle = true;
+      inAngle = true;
       entry.push_back(&token);
       continue;
     }
@@ -177,13 +177,13 @@ std::vector<CAddress> ParseAddressList(std::string_view body) {
       finish();
     } else if (Is(token, ';')) {
       finish();
-      in_group = false;
+      inGroup = false;
       group.clear();
-    } else if (Is(token, ':') && !in_group) {
+    } else if (Is(token, ':') && !inGroup) {
       // What came before is the group's display name.
       group = JoinPhrase(entry);
       entry.clear();
-      in_group = true;
+      inGroup = true;
     } else {
       entry.push_back(&token);
     }

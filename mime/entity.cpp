@@ -50,69 +50,69 @@ std::string OrDefault(std::string_view text, const char* otherwise) {
 CEntity CEntity::Parse(std::string_view text, std::size_t depth) {
   CEntity entity;
   const std::size_t offset = CHeaders::BodyOffset(text);
-  entity.headers_ = CHeaders::Parse(text.substr(0, offset));
-  entity.body_ = text.substr(offset);
-  entity.content_type_ = CMediaType::Parse(entity.headers_.Body("Content-Type"));
+  entity.m_headers = CHeaders::Parse(text.substr(0, offset));
+  entity.m_body = text.substr(offset);
+  entity.m_contentType = CMediaType::Parse(entity.m_headers.Body("Content-Type"));
   const EType type = entity.Type();
   const bool nested =
       type == EType::kMultipart || (type == EType::kMessage && entity.Subtype() == ESubtype::kRfc822);
   if (!nested) return entity;
   if (depth + 1 >= kMaxDepth) {
-    entity.too_deep_ = true;
+    entity.m_tooDeep = true;
     return entity;
   }
   if (type == EType::kMultipart) {
     entity.ParseMultipart(depth);
   } else {
-    entity.message_ = std::make_unique<CEntity>(Parse(entity.body_, depth + 1));
+    entity.m_message = std::make_unique<CEntity>(Parse(entity.m_body, depth + 1));
   }
   return entity;
 }
 
 void CEntity::ParseMultipart(std::size_t depth) {
-  const std::string_view boundary = content_type_.Boundary();
+  const std::string_view boundary = m_contentType.Boundary();
   if (boundary.empty() || boundary.size() > kMaxBoundaryBytes) return;
   const std::string dashes = "--" + std::string(boundary);
   CDelimiter delimiter{};
-  if (!FindDelimiter(body_, dashes, 0, delimiter)) return;
-  preamble_ = body_.substr(0, delimiter.start);
+  if (!FindDelimiter(m_body, dashes, 0, delimiter)) return;
+  m_preamble = m_body.substr(0, delimiter.start);
   while (!delimiter.close) {
     const std::size_t begin = delimiter.next;
     CDelimiter after{};
-    const bool found = FindDelimiter(body_, dashes, begin, after);
+    const bool found = FindDelimiter(m_body, dashes, begin, after);
     // Without a close delimiter the last part runs to the end of the body.
-    const std::size_t end = found ? after.start : body_.size();
-    if (parts_.size() < kMaxParts)
-      parts_.push_back(Parse(body_.substr(begin, end > begin ? end - begin : 0), depth + 1));
+    const std::size_t end = found ? after.start : m_body.size();
+    if (m_parts.size() < kMaxParts)
+      m_parts.push_back(Parse(m_body.substr(begin, end > begin ? end - begin : 0), depth + 1));
     if (!found) return;
     delimiter = after;
   }
-  epilogue_ = body_.substr(delimiter.next);
+  m_epilogue = m_body.substr(delimiter.next);
 }
 
 std::string CEntity::DecodedBody() const {
   switch (Encoding()) {
-    case EEncoding::kBase64: return DecodeBase64(body_);
-    case EEncoding::kQuotedPrintable: return DecodeQuotedPrintable(body_);
-    default: return std::string(body_);
+    case EEncoding::kBase64: return DecodeBase64(m_body);
+    case EEncoding::kQuotedPrintable: return DecodeQuotedPrintable(m_body);
+    default: return std::string(m_body);
   }
 }
 
 CBodyPartInfo CEntity::Info() const {
-  const bool typed = !content_type_.TypeName().empty();
-  return CBodyPartInfo{typed ? content_type_.TypeName() : "Text",
-                       typed ? content_type_.SubtypeName() : "Plain",
-                       OrDefault(headers_.Body("Content-Transfer-Encoding"), "7bit"),
+  const bool typed = !m_contentType.TypeName().empty();
+  return CBodyPartInfo{typed ? m_contentType.TypeName() : "Text",
+                       typed ? m_contentType.SubtypeName() : "Plain",
+                       OrDefault(m_headers.Body("Content-Transfer-Encoding"), "7bit"),
                        std::string(Description()),
-                       std::string(headers_.Body("Content-Disposition")),
-                       std::string(body_)};
+                       std::string(m_headers.Body("Content-Disposition")),
+                       std::string(m_body)};
 }
 
 CBodyPartInfo CEntity::PartInfo(std::size_t index) const {
-  return index < parts_.size() ? parts_[index].Info() : CBodyPartInfo{};
+  return index < m_parts.size() ? m_parts[index].Info() : CBodyPartInfo{};
 }
 
 CMessage::CMessage(std::string text)
-    : text_(std::make_unique<const std::string>(std::move(text))), root_(CEntity::Parse(*text_)) {}
+    : m_text(std::make_unique<const std::string>(std::move(text))), m_root(CEntity::Parse(*m_text)) {}
 
 }  // namespace tw::mime

@@ -40,29 +40,29 @@ class CEntity {
   // text must outlive the entity (CMessage keeps both together).
   static CEntity Parse(std::string_view text, std::size_t depth = 0);
 
-  const CHeaders& Headers() const { return headers_; }
-  std::string_view Body() const { return body_; }  // as sent, still encoded
+  const CHeaders& Headers() const { return m_headers; }
+  std::string_view Body() const { return m_body; }  // as sent, still encoded
 
-  bool HasContentType() const { return headers_.Has("Content-Type"); }
-  const CMediaType& ContentType() const { return content_type_; }
-  EType Type() const { return content_type_.Type(); }  // kNone without a Content-Type
-  ESubtype Subtype() const { return content_type_.Subtype(); }
-  EEncoding Encoding() const { return EncodingFromName(headers_.Body("Content-Transfer-Encoding")); }
-  CDisposition Disposition() const { return CDisposition::Parse(headers_.Body("Content-Disposition")); }
-  std::string_view Description() const { return headers_.Body("Content-Description"); }
+  bool HasContentType() const { return m_headers.Has("Content-Type"); }
+  const CMediaType& ContentType() const { return m_contentType; }
+  EType Type() const { return m_contentType.Type(); }  // kNone without a Content-Type
+  ESubtype Subtype() const { return m_contentType.Subtype(); }
+  EEncoding Encoding() const { return EncodingFromName(m_headers.Body("Content-Transfer-Encoding")); }
+  CDisposition Disposition() const { return CDisposition::Parse(m_headers.Body("Content-Disposition")); }
+  std::string_view Description() const { return m_headers.Body("Content-Description"); }
 
   // The body decoded by its transfer encoding (base64, quoted-printable); others as they are.
   std::string DecodedBody() const;
 
   // A multipart body's parts, preamble and epilogue (the text before the first delimiter and
   // after the close delimiter). A body whose close delimiter is missing ends its last part.
-  const std::vector<CEntity>& Parts() const { return parts_; }
-  std::string_view Preamble() const { return preamble_; }
-  std::string_view Epilogue() const { return epilogue_; }
+  const std::vector<CEntity>& Parts() const { return m_parts; }
+  std::string_view Preamble() const { return m_preamble; }
+  std::string_view Epilogue() const { return m_epilogue; }
   // The message a message/rfc822 body holds, or none.
-  const CEntity* Message() const { return message_.get(); }
+  const CEntity* Message() const { return m_message.get(); }
   // True when this entity is a multipart or message below kMaxDepth, left unparsed.
-  bool TooDeep() const { return too_deep_; }
+  bool TooDeep() const { return m_tooDeep; }
 
   CBodyPartInfo Info() const;
   // Info() of part index; all six texts empty when there is no such part.
@@ -71,14 +71,14 @@ class CEntity {
  private:
   void ParseMultipart(std::size_t depth);
 
-  CHeaders headers_;
-  CMediaType content_type_;
-  std::string_view body_;
-  std::vector<CEntity> parts_;
-  std::string_view preamble_;
-  std::string_view epilogue_;
-  std::unique_ptr<CEntity> message_;
-  bool too_deep_ = false;
+  CHeaders m_headers;
+  CMediaType m_contentType;
+  std::string_view m_body;
+  std::vector<CEntity> m_parts;
+  std::string_view m_preamble;
+  std::string_view m_epilogue;
+  std::unique_ptr<CEntity> m_message;
+  bool m_tooDeep = false;
 };
 
 // A whole message: its text and the entity parsed from it, kept together.
@@ -86,12 +86,12 @@ class CMessage {
  public:
   explicit CMessage(std::string text);
 
-  const std::string& Text() const { return *text_; }
-  const CEntity& Root() const { return root_; }
+  const std::string& Text() const { return *m_text; }
+  const CEntity& Root() const { return m_root; }
 
  private:
-  std::unique_ptr<const std::string> text_;  // on the heap, so the entity's views survive a move
-  CEntity root_;
+  std::unique_ptr<const std::string> m_text;  // on the heap, so the entity's views survive a move
+  CEntity m_root;
 };
 
 }  // namespace tw::mime

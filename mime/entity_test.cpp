@@ -93,7 +93,7 @@ TEST(Entity, ToleratesBrokenDelimiters) {
   const struct {
     const char* text;
     const char* tree;
-    const char* last_body;
+    const char* lastBody;
   } cases[] = {
       // The close delimiter is missing: the last part runs to the end.
       {"Content-Type: multipart/mixed; boundary=b\n\n--b\n\none\n--b\n\ntwo\n", "multipart/mixed[/,/,]",
@@ -111,7 +111,7 @@ TEST(Entity, ToleratesBrokenDelimiters) {
     const CMessage message(c.text);
     EXPECT_EQ(Tree(message.Root()), c.tree) << c.text;
     const auto& parts = message.Root().Parts();
-    EXPECT_EQ(parts.empty() ? std::string() : std::string(parts.back().Body()), c.last_body) << c.text;
+    EXPECT_EQ(parts.empty() ? std::string() : std::string(parts.back().Body()), c.lastBody) << c.text;
   }
 }
 
@@ -132,10 +132,10 @@ TEST(Entity, BadInputEndsInBoundedTimeAndMemory) {
   EXPECT_EQ(levels, CEntity::kMaxDepth - 1);
   EXPECT_TRUE(entity->TooDeep());
 
-  const CMessage never_closed("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\n" +
-                              std::string(1024 * 1024, 'a'));
-  ASSERT_EQ(never_closed.Root().Parts().size(), 1u);
-  EXPECT_EQ(never_closed.Root().Parts()[0].Body().size(), 1024u * 1024u);
+  const CMessage neverClosed("Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n\r\n" +
+                             std::string(1024 * 1024, 'a'));
+  ASSERT_EQ(neverClosed.Root().Parts().size(), 1u);
+  EXPECT_EQ(neverClosed.Root().Parts()[0].Body().size(), 1024u * 1024u);
 
   std::string line;
   for (int i = 0; i < 50 * 1024 * 1024 / 4; ++i) line += "QUJD";
@@ -146,13 +146,13 @@ TEST(Entity, BadInputEndsInBoundedTimeAndMemory) {
   EXPECT_EQ(nul.Root().Headers().Body("Subject"), std::string("a\0b", 3));
   EXPECT_EQ(nul.Root().Body(), std::string("bo\0dy", 5));
 
-  const CMessage huge_charset("Content-Type: text/plain; charset=\"" + std::string(10 * 1024, 'c') +
-                              "\"\r\n\r\nx");
-  EXPECT_EQ(huge_charset.Root().ContentType().Charset().size(), 10u * 1024u);
+  const CMessage hugeCharset("Content-Type: text/plain; charset=\"" + std::string(10 * 1024, 'c') +
+                             "\"\r\n\r\nx");
+  EXPECT_EQ(hugeCharset.Root().ContentType().Charset().size(), 10u * 1024u);
 
-  const CMessage huge_field("Subject: " + std::string(1024 * 1024, 's') + "\r\n\r\nbody");
-  EXPECT_EQ(huge_field.Root().Headers().Body("Subject").size(), CHeaders::kMaxFieldBytes);
-  EXPECT_EQ(huge_field.Root().Body(), "body");
+  const CMessage hugeField("Subject: " + std::string(1024 * 1024, 's') + "\r\n\r\nbody");
+  EXPECT_EQ(hugeField.Root().Headers().Body("Subject").size(), CHeaders::kMaxFieldBytes);
+  EXPECT_EQ(hugeField.Root().Body(), "body");
 }
 
 }  // namespace tw::mime

@@ -66,7 +66,7 @@ CHeaders CHeaders::Parse(std::string_view block) {
     if (line.empty()) break;
     if (IsBlank(line.front())) {
       // Unfolding removes only the line break: the blanks that start the line stay.
-      if (continuing) AppendBounded(headers.fields_.back().body, line);
+      if (continuing) AppendBounded(headers.m_fields.back().body, line);
       continue;
     }
     continuing = false;
@@ -74,14 +74,14 @@ CHeaders CHeaders::Parse(std::string_view block) {
     if (colon == std::string_view::npos) continue;
     std::string_view name = line.substr(0, colon);
     while (!name.empty() && IsBlank(name.back())) name.remove_suffix(1);  // "Subject :" (obsolete)
-    if (!IsFieldName(name) || headers.fields_.size() >= kMaxFields) continue;
-    headers.fields_.push_back(CHeaderField{std::string(name), {}});
+    if (!IsFieldName(name) || headers.m_fields.size() >= kMaxFields) continue;
+    headers.m_fields.push_back(CHeaderField{std::string(name), {}});
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
-    AppendBounded(headers.fields_.back().body, value);
+    AppendBounded(headers.m_fields.back().body, value);
     continuing = true;
   }
-  for (auto& field : headers.fields_) {
+  for (auto& field : headers.m_fields) {
     const std::string_view trimmed = TrimBlanks(field.body);
     if (trimmed.size() != field.body.size()) field.body = std::string(trimmed);
   }
@@ -97,14 +97,14 @@ std::size_t CHeaders::BodyOffset(std::string_view entity) {
 }
 
 const CHeaderField* CHeaders::Find(std::string_view name) const {
-  for (const auto& field : fields_)
+  for (const auto& field : m_fields)
     if (EqualsNoCase(field.name, name)) return &field;
   return nullptr;
 }
 
 std::vector<const CHeaderField*> CHeaders::FindAll(std::string_view name) const {
   std::vector<const CHeaderField*> found;
-  for (const auto& field : fields_)
+  for (const auto& field : m_fields)
     if (EqualsNoCase(field.name, name)) found.push_back(&field);
   return found;
 }

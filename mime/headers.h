@@ -32,7 +32,7 @@ class CHeaders {
   // block, or the text's size when there is none (the whole entity is header).
   static std::size_t BodyOffset(std::string_view entity);
 
-  const std::vector<CHeaderField>& Fields() const { return fields_; }
+  const std::vector<CHeaderField>& Fields() const { return m_fields; }
   bool Has(std::string_view name) const { return Find(name) != nullptr; }
   const CHeaderField* Find(std::string_view name) const;  // the first of that name, or none
   std::vector<const CHeaderField*> FindAll(std::string_view name) const;
@@ -40,7 +40,7 @@ class CHeaders {
   std::string_view Body(std::string_view name) const;
 
  private:
-  std::vector<CHeaderField> fields_;
+  std::vector<CHeaderField> m_fields;
 };
 
 // ASCII comparison without case, as field names, media types and parameter names are compared.

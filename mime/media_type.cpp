@@ -235,7 +235,7 @@ EEncoding EncodingFromName(std::string_view name) {
 }
 
 const CParameter* CParameterizedField::Find(std::string_view name) const {
-  for (const auto& parameter : parameters_)
+  for (const auto& parameter : m_parameters)
     if (EqualsNoCase(parameter.name, name)) return &parameter;
   return nullptr;
 }
@@ -246,7 +246,7 @@ std::string_view CParameterizedField::Value(std::string_view name) const {
 }
 
 void CParameterizedField::ParseParameters(std::string_view s) {
-  parameters_.clear();
+  m_parameters.clear();
   // Bounded before the join, so grouping by name stays cheap whatever the field holds.
   constexpr std::size_t kMaxRaw = kMaxParameters * 4;
   std::vector<CRawParameter> raws;
@@ -289,7 +289,7 @@ void CParameterizedField::ParseParameters(std::string_view s) {
     std::vector<const CRawParameter*> named;
     for (const auto& raw : raws)
       if (raw.base == base) named.push_back(&raw);
-    parameters_.push_back(JoinSections(base, named));
+    m_parameters.push_back(JoinSections(base, named));
   }
 }
 
@@ -304,8 +304,8 @@ CMediaType CMediaType::Parse(std::string_view body) {
     SkipBlanksAndComments(body, pos);
     const std::string_view subtype = ReadToken(body, pos);
     if (!type.empty() && !subtype.empty()) {
-      media.type_ = std::string(type);
-      media.subtype_ = std::string(subtype);
+      media.m_type = std::string(type);
+      media.m_subtype = std::string(subtype);
     }
   }
   media.ParseParameters(body.substr(pos));
@@ -316,13 +316,13 @@ CDisposition CDisposition::Parse(std::string_view body) {
   CDisposition disposition;
   std::size_t pos = 0;
   SkipBlanksAndComments(body, pos);
-  disposition.type_ = std::string(ReadToken(body, pos));
+  disposition.m_type = std::string(ReadToken(body, pos));
   disposition.ParseParameters(body.substr(pos));
   return disposition;
 }
 
 bool CDisposition::IsAttachment() const {
-  return EqualsNoCase(type_, "attachment");
+  return EqualsNoCase(m_type, "attachment");
 }
 
 }  // namespace tw::mime

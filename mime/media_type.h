@@ -79,7 +79,7 @@ class CParameterizedField {
   static constexpr std::size_t kMaxParameters = 100;
   static constexpr std::size_t kMaxSections = 100;
 
-  const std::vector<CParameter>& Parameters() const { return parameters_; }
+  const std::vector<CParameter>& Parameters() const { return m_parameters; }
   const CParameter* Find(std::string_view name) const;  // by name without case
   std::string_view Value(std::string_view name) const;  // its value, or empty
 
@@ -88,7 +88,7 @@ class CParameterizedField {
   void ParseParameters(std::string_view text);
 
  private:
-  std::vector<CParameter> parameters_;
+  std::vector<CParameter> m_parameters;
 };
 
 class CMediaType : public CParameterizedField {
@@ -96,28 +96,28 @@ class CMediaType : public CParameterizedField {
   // A missing or unreadable type or subtype is left empty (kind kNone).
   static CMediaType Parse(std::string_view body);
 
-  const std::string& TypeName() const { return type_; }  // as written
-  const std::string& SubtypeName() const { return subtype_; }
-  EType Type() const { return TypeFromName(type_); }
-  ESubtype Subtype() const { return SubtypeFromName(subtype_); }
+  const std::string& TypeName() const { return m_type; }  // as written
+  const std::string& SubtypeName() const { return m_subtype; }
+  EType Type() const { return TypeFromName(m_type); }
+  ESubtype Subtype() const { return SubtypeFromName(m_subtype); }
   std::string_view Boundary() const { return Value("boundary"); }
   std::string_view Charset() const { return Value("charset"); }
 
  private:
-  std::string type_;
-  std::string subtype_;
+  std::string m_type;
+  std::string m_subtype;
 };
 
 class CDisposition : public CParameterizedField {
  public:
   static CDisposition Parse(std::string_view body);
 
-  const std::string& Type() const { return type_; }  // "inline", "attachment", ... as written
+  const std::string& Type() const { return m_type; }  // "inline", "attachment", ... as written
   bool IsAttachment() const;
   const CParameter* Filename() const { return Find("filename"); }
 
  private:
-  std::string type_;
+  std::string m_type;
 };
 
 }  // namespace tw::mime

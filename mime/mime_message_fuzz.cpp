@@ -16,7 +16,7 @@ void Walk(const tw::mime::CEntity& entity, std::size_t depth) {
   if (depth >= tw::mime::CEntity::kMaxDepth) std::abort();
   for (const auto& field : entity.Headers().Fields()) {
     if (field.body.size() > tw::mime::CHeaders::kMaxFieldBytes) std::abort();
-    for (const auto& address : tw::mime::ParseAddressList(field.body)) (void)address.addr_spec.size();
+    for (const auto& address : tw::mime::ParseAddressList(field.body)) (void)address.addrSpec.size();
   }
   for (const auto& parameter : entity.ContentType().Parameters()) (void)parameter.DecodedValue();
   const tw::mime::CDisposition disposition = entity.Disposition();
