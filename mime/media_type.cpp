@@ -96,7 +96,8 @@ void SkipBlanksAndComments(std::string_view s, std::size_t& pos) {
       std::size_t depth = 0;
       for (; pos < s.size(); ++pos) {
         if (s[pos] == '\\') {
-          ++pos;
+          // A backslash at the very end escapes nothing: the scan must not step past the end.
+          if (pos + 1 < s.size()) ++pos;
         } else if (s[pos] == '(') {
           ++depth;
         } else if (s[pos] == ')' && --depth == 0) {

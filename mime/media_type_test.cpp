@@ -39,7 +39,8 @@ TEST(MediaType, ReadsTypeAndParameters) {
       {"text/plain; junk; =nothing; charset=koi8-r", "text", "plain", "charset", "koi8-r"},
       {"text/plain; name=\"unclosed", "text", "plain", "name", "unclosed"},
       {"(comment) image/png", "image", "png", "name", ""},
-      {"text", "", "", "charset", ""},  // no subtype: no type either
+      {"text/(unclosed \\", "", "", "name", ""},  // a comment that ends in an escape
+      {"text", "", "", "charset", ""},            // no subtype: no type either
       {"", "", "", "charset", ""},
   };
   for (const auto& c : cases) {

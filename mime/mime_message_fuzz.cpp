@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "addresses.h"
+#include "encoded_words.h"
 #include "entity.h"
 
 namespace {
@@ -16,7 +17,11 @@ void Walk(const tw::mime::CEntity& entity, std::size_t depth) {
   if (depth >= tw::mime::CEntity::kMaxDepth) std::abort();
   for (const auto& field : entity.Headers().Fields()) {
     if (field.body.size() > tw::mime::CHeaders::kMaxFieldBytes) std::abort();
-    for (const auto& address : tw::mime::ParseAddressList(field.body)) (void)address.addrSpec.size();
+    // Decoding may at most triple a text (Windows-1252 and U+FFFD take three bytes a byte).
+    if (tw::mime::DecodeHeaderText(field.body).text.size() > 3 * field.body.size()) std::abort();
+    for (const auto& address : tw::mime::ParseAddressList(field.body))
+      if (tw::mime::DecodeHeaderText(address.displayName).text.size() > 3 * address.displayName.size())
+        std::abort();
   }
   for (const auto& parameter : entity.ContentType().Parameters()) (void)parameter.DecodedValue();
   const tw::mime::CDisposition disposition = entity.Disposition();
