@@ -311,25 +311,30 @@ CNotification& CNotificationList::AddRuleFromMessage(RuleFromMessage kind, const
   CNotification& rule = Append(std::make_unique<CNotification>());
   rule.Beep = 0;
   CNotificationCondition& c = rule.condition;
-  const auto equals = static_cast<std::int32_t>(ConditionOperator::Equals);
+  // The condition is "equals" the message's text. A text too long for its stored field (a
+  // decoded subject of 80 characters may take 320 bytes) would not be loaded again, and the rule
+  // would come back matching something else: such a rule keeps what fits, on a character
+  // boundary, as "starts with", which still meets the message it was made from.
+  const auto condition = [](const std::string& text, std::size_t capacity, std::int32_t& op,
+                            std::string& kept) {
+    const bool fits = text.size() < capacity;
+    op = static_cast<std::int32_t>(fits ? ConditionOperator::Equals : ConditionOperator::StartsWith);
+    kept = fits ? text : CutBytes(text, capacity - 1);
+  };
   switch (kind) {
     case RuleFromMessage::IgnoreAuthor:
       rule.NoNotify = 1;
-      c.AuthorCondition = equals;
-      c.AuthorText = message.from.address;
+      condition(message.from.address, L::kAuthorText, c.AuthorCondition, c.AuthorText);
       c.DisplayName = "Ignore Author: " + message.from.address;
       break;
     case RuleFromMessage::IgnoreSubject:
       rule.NoNotify = 1;
-      c.SubjectCondition = equals;
-      c.SubjectText = message.subject;
+      condition(message.subject, L::kSubjectText, c.SubjectCondition, c.SubjectText);
       c.DisplayName = "Ignore Subject: " + message.subject;
       break;
     case RuleFromMessage::NotifyAuthorAndSubject:
-      c.AuthorCondition = equals;
-      c.AuthorText = message.from.address;
-      c.SubjectCondition = equals;
-      c.SubjectText = message.subject;
+      condition(message.from.address, L::kAuthorText, c.AuthorCondition, c.AuthorText);
+      condition(message.subject, L::kSubjectText, c.SubjectCondition, c.SubjectText);
       c.DisplayName = "Notify when Author=" + message.from.address + ", Subject=" + message.subject;
       break;
   }

@@ -1,4 +1,5 @@
 #include "notification.h"
+#include "notification_engine.h"
 
 #include <gtest/gtest.h>
 
@@ -500,6 +501,29 @@ TEST_F(Notifications, RulesFromAMessage) {
     EXPECT_EQ(rule.condition.SubjectText, c.subject ? c.message->subject : "");
   }
   EXPECT_EQ(list.Count(), 5u);
+}
+
+// A subject or address too long for its stored field (decoded non-ASCII text takes several bytes
+// a character) becomes "starts with" what fits, cut on a character boundary: the rule survives
+// saving and loading and still meets the message it was made from.
+TEST_F(Notifications, RuleFromAMessageWithTextsTooLongForTheirFieldsStillMeetsIt) {
+  CMessageSummary m;
+  m.from.address = std::string(70, 'a') + "@example.org";
+  for (int i = 0; i < 60; ++i) m.subject += "\xc3\xbc";  // 60 characters, 120 bytes
+  CNotificationList list;
+  CNotification& rule = list.AddRuleFromMessage(RuleFromMessage::NotifyAuthorAndSubject, m);
+  EXPECT_EQ(rule.condition.AuthorCondition, static_cast<std::int32_t>(ConditionOperator::StartsWith));
+  EXPECT_EQ(rule.condition.SubjectCondition, static_cast<std::int32_t>(ConditionOperator::StartsWith));
+  EXPECT_EQ(rule.condition.SubjectText.size(), 78u);  // 39 whole characters
+  EXPECT_EQ(rule.condition.AuthorText, std::string(59, 'a'));
+  ASSERT_TRUE(list.Save(store, kRoot));
+
+  CNotificationList loaded;
+  loaded.Load(store, kRoot, accounts);
+  ASSERT_EQ(loaded.Count(), 1u);
+  EXPECT_EQ(loaded.At(0)->condition.SubjectText, rule.condition.SubjectText);
+  EXPECT_EQ(loaded.At(0)->condition.AuthorText, rule.condition.AuthorText);
+  EXPECT_TRUE(RuleMatches(*loaded.At(0), m));
 }
 
 }  // namespace tw
