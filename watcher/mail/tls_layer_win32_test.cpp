@@ -160,7 +160,9 @@ TEST_F(TlsLayer, ServerThatNeverAnswersTheHandshakeEndsAtTheReceiveTimeOut) {
   } catch (const CSocketException& e) {
     EXPECT_EQ(e.Kind(), CSocketException::kConnect);
     // The rest is the socket's own text for the time-out.
-    EXPECT_EQ(e.Message().rfind("TLS handshake with localhost failed: ", 0), 0u) << e.Message();
+    EXPECT_EQ(
+        e.Message(),
+        "TLS handshake with localhost failed: the server did not answer in time (Socket Read Error 10060.)");
   }
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(400));

@@ -141,8 +141,14 @@ void CTlsStream::Handshake() {
       } catch (const CCancelledException&) {
         throw;  // the user stopped the wait: nothing failed
       } catch (const CSocketException& e) {
-        throw CSocketException(CSocketException::kConnect,
-                               "TLS handshake with " + m_serverName + " failed: " + e.Message());
+        // A server that accepts the connection and never answers the handshake is the usual
+        // stall (a port that expects STARTTLS, a filtering firewall): say so, with the socket's text.
+        const bool timedOut =
+            e.Message() == FormatText("Socket Read Error %d.", static_cast<int>(WSAETIMEDOUT));
+        throw CSocketException(
+            CSocketException::kConnect,
+            "TLS handshake with " + m_serverName + " failed: " +
+                (timedOut ? "the server did not answer in time (" + e.Message() + ")" : e.Message()));
       }
       if (n == 0)
         throw CSocketException(CSocketException::kConnect, "TLS handshake with " + m_serverName +
