@@ -86,8 +86,8 @@ std::string JoinPhrase(const std::vector<const CToken*>& words) {
   return out;
 }
 
-// An addr-spec from its tokens, quoted local parts quoted again; blanks dropped.
-std::string JoinAddrSpec(const std::vector<const CToken*>& parts) {
+// The bare address ("local@domain") from its tokens, quoted local parts quoted again; blanks dropped.
+std::string JoinBareAddress(const std::vector<const CToken*>& parts) {
   std::string out;
   for (const CToken* part : parts) {
     if (part->kind == EToken::kQuoted) {
@@ -111,12 +111,12 @@ bool ReadMailbox(const std::vector<const CToken*>& entry, CAddress& address) {
   std::size_t i = 0;
   for (; i < entry.size() && !Is(*entry[i], '<'); ++i) phrase.push_back(entry[i]);
   if (i == entry.size()) {
-    // No angle brackets: the whole entry is an addr-spec.
-    address.addrSpec = JoinAddrSpec(phrase);
-    return !address.addrSpec.empty();
+    // No angle brackets: the whole entry is the bare address.
+    address.address = JoinBareAddress(phrase);
+    return !address.address.empty();
   }
   ++i;
-  // An obsolete route ("@a,@b:") before the addr-spec is dropped.
+  // An obsolete route ("@a,@b:") before the bare address is dropped.
   if (i < entry.size() && Is(*entry[i], '@')) {
     std::size_t colon = i;
     while (colon < entry.size() && !Is(*entry[colon], ':') && !Is(*entry[colon], '>')) ++colon;
@@ -124,8 +124,8 @@ bool ReadMailbox(const std::vector<const CToken*>& entry, CAddress& address) {
   }
   for (; i < entry.size() && !Is(*entry[i], '>'); ++i) localAndDomain.push_back(entry[i]);
   address.displayName = JoinPhrase(phrase);
-  address.addrSpec = JoinAddrSpec(localAndDomain);
-  return !address.displayName.empty() || !address.addrSpec.empty();
+  address.address = JoinBareAddress(localAndDomain);
+  return !address.displayName.empty() || !address.address.empty();
 }
 
 }  // namespace

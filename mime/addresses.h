@@ -14,8 +14,8 @@ struct CAddress {
   // joined by one blank where the text had blanks. Encoded words are still encoded: pass it
   // through the encoded-word decoder before a person sees it.
   std::string displayName;
-  std::string addrSpec;  // "local@domain", without route, comments or blanks; may be malformed
-  std::string group;     // the group's display name when the address is a member of one
+  std::string address;  // "local@domain", without route, comments or blanks; may be malformed
+  std::string group;    // the group's display name when the address is a member of one
 };
 
 // At most kMaxAddresses addresses are kept; the rest are read and dropped.

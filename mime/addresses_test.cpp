@@ -9,7 +9,7 @@ namespace tw::mime {
 
 std::string Show(const std::vector<CAddress>& list) {
   std::string out;
-  for (const auto& a : list) out += "[" + a.group + "|" + a.displayName + "|" + a.addrSpec + "]";
+  for (const auto& a : list) out += "[" + a.group + "|" + a.displayName + "|" + a.address + "]";
   return out;
 }
 
@@ -42,7 +42,7 @@ TEST(Addresses, KeepsABoundedNumber) {
   for (int i = 0; i < 3000; ++i) body += "a" + std::to_string(i) + "@x, ";
   const auto list = ParseAddressList(body);
   ASSERT_EQ(list.size(), kMaxAddresses);
-  EXPECT_EQ(list.back().addrSpec, "a999@x");
+  EXPECT_EQ(list.back().address, "a999@x");
 }
 
 }  // namespace tw::mime
