@@ -407,6 +407,21 @@ bool CMainWindow::SetUpFirstAccount() {
   return false;
 }
 
+CPageServices PageServicesOf(CWatcherProcess& process, HWND owner) {
+  return CPageServices{process.module,
+                       process.prompts,
+                       process.settings,
+                       process.log,
+                       process.mailPrograms,
+                       process.dialupNetworking,
+                       process.mapiProfiles,
+                       process.media,
+                       process.identity.displayName,
+                       [&process, owner](const CMailIcon& icon) {
+                         return AskIconPassword(icon.password, process.prompts, process.module, owner);
+                       }};
+}
+
 bool RegisterMainWindowClass(HINSTANCE module) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;

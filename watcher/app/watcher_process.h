@@ -12,13 +12,17 @@
 #include "command_line.h"
 #include "data_protector_dpapi.h"
 #include "desktop_win32.h"
+#include "dialup_networking.h"
 #include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
+#include "mail_program_detection.h"
+#include "mapi_profiles.h"
 #include "media_player.h"
 #include "message_list.h"
 #include "notification.h"
 #include "notification_window_win32.h"
+#include "page_services_win32.h"
 #include "program_settings.h"
 #include "prompts_win32.h"
 #include "schedule.h"
@@ -65,10 +69,19 @@ struct CWatcherProcess {
   std::unique_ptr<CNotificationWindows> notificationWindows;
   CMessageList messages;
   CNoDialer dialer;
+  // What the settings pages find on this machine: no mail program settings to import, no
+  // dial-up networking and no MAPI profiles yet.
+  CNoMailProgramDetection mailPrograms;
+  CNoDialupNetworking dialupNetworking;
+  CNoMapiProfiles mapiProfiles;
   CModelessDialogs modeless;
   std::unique_ptr<CActivityLogWindow> logWindow;
   std::unique_ptr<CMainWindow> main;
 };
+
+// What the settings pages use of this process; owner is the window their password prompts
+// belong to.
+CPageServices PageServicesOf(CWatcherProcess& process, HWND owner);
 
 // The one watcher of this process; its identity is fixed before any window exists.
 CWatcherProcess& Watcher();

@@ -9,3 +9,16 @@
 #define IDI_SUSPENDED 141
 #define IDI_UNREAD 142
 #define IDI_TIDEWATCH_SMALL 143
+
+// Property page icons and the account image of the Mailboxes tree. The Mailbox Setup page
+// shows the program's small icon.
+#define IDI_PAGE_CUSTOM_NOTIFICATIONS 131
+#define IDI_PAGE_GENERAL 132
+#define IDI_PAGE_MAILBOXES 134
+#define IDI_PAGE_CONNECTION 135
+#define IDI_PAGE_NOTIFICATION 147
+#define IDI_PAGE_SCHEDULE 148
+#define IDI_PAGE_MOUSE_ACTIONS 149
+#define IDI_PAGE_SECURITY 150
+#define IDI_ACCOUNT_ITEM 154
+#define IDI_PAGE_MAILBOX_SETUP IDI_TIDEWATCH_SMALL

@@ -7,6 +7,12 @@
 #include "help_topics.h"
 #include "icon_ids.h"
 
+// The settings pages, each set in a header of its own.
+#include "account_resource.h"
+#include "connection_resource.h"
+#include "mailboxes_resource.h"
+#include "properties_resource.h"
+
 // Menus
 #define IDR_MENUS 103  // pop-ups: tray "ContextMenu" first, "ScheduleContext" sixth
 

@@ -1,0 +1,2 @@
+// Dialog and control numbers of the connection pages.
+#pragma once
