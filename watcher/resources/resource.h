@@ -10,6 +10,7 @@
 // The settings pages, each set in a header of its own.
 #include "account_resource.h"
 #include "connection_resource.h"
+#include "icon_pages_resource.h"
 #include "mailboxes_resource.h"
 #include "properties_resource.h"
 
