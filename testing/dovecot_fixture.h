@@ -8,7 +8,7 @@
 
 namespace tw::testing {
 
-// Users tw1 .. tw26 have the password "secret"; "blank" has kBlankUserPassword.
+// Users tw1 .. tw28 have the password "secret"; "blank" has kBlankUserPassword.
 inline constexpr const char* kDovecotPassword = "secret";
 inline constexpr const char* kBlankUserPassword = "pa ss\"wo\\rd x";
 

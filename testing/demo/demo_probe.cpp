@@ -8,8 +8,19 @@
 //   demo_probe close-log TITLE               close the log window (as its Close button does)
 //   demo_probe tray                          print the task bar's frame and its first tray icon's centre
 //   demo_probe close TITLE SECONDS           post WM_CLOSE and wait until the program has ended
+//   demo_probe properties TITLE              open the properties sheet; print its frame
+//   demo_probe page TITLE CAPTION INDEX      show page INDEX of the sheet CAPTION; print its frame
+//   demo_probe select TITLE icon|account     select the first icon, or its first account, in
+//                                            the properties sheet's Mailboxes tree
+//   demo_probe click TITLE CAPTION PAGE ID NEWCAPTION
+//                                            press button ID on page PAGE of the sheet CAPTION
+//                                            (PAGE -1: a plain dialog) and wait for the dialog
+//                                            NEWCAPTION; print its frame
+//   demo_probe dismiss TITLE CAPTION         cancel the sheet or dialog CAPTION
 // Exit codes: 0 done, 1 not found or timed out, 2 usage.
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -162,6 +173,80 @@ int Tray() {
   return 0;
 }
 
+constexpr UINT kPropertiesCommand = 40005;  // ID_PROPERTIES
+constexpr int kMailboxesTree = 2247;
+const wchar_t kPropertiesCaption[] = L"Tidewatch Properties";
+
+int PrintFrameOf(HWND dialog) {
+  RECT r{};
+  if (!dialog || !GetWindowRect(dialog, &r)) return 1;
+  PrintRect(r);
+  return 0;
+}
+
+HWND WaitDialog(const std::wstring& title, const std::wstring& caption, int seconds) {
+  HWND found = nullptr;
+  Poll(seconds, [&] { return (found = DialogOf(MainWindow(title), caption, true)) != nullptr; });
+  return found;
+}
+
+HWND PageOf(HWND sheet, int index) {
+  DWORD_PTR page = 0;
+  SendMessageTimeoutW(sheet, PSM_INDEXTOHWND, static_cast<WPARAM>(index), 0, SMTO_ABORTIFHUNG, 5000, &page);
+  return reinterpret_cast<HWND>(page);
+}
+
+int OpenProperties(const std::wstring& title) {
+  HWND main = MainWindow(title);
+  if (!main) return 1;
+  PostMessageW(main, WM_COMMAND, kPropertiesCommand, 0);
+  return PrintFrameOf(WaitDialog(title, kPropertiesCaption, 20));
+}
+
+int ShowPage(const std::wstring& title, const std::wstring& caption, int index) {
+  HWND sheet = WaitDialog(title, caption, 10);
+  if (!sheet) return 1;
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index), 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  Sleep(700);  // painted
+  return PrintFrameOf(sheet);
+}
+
+int Select(const std::wstring& title, bool account) {
+  HWND sheet = WaitDialog(title, kPropertiesCaption, 10);
+  HWND tree = sheet ? GetDlgItem(PageOf(sheet, 0), kMailboxesTree) : nullptr;
+  if (!tree) return 1;
+  DWORD_PTR item = 0;
+  SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0, SMTO_ABORTIFHUNG, 5000, &item);
+  if (account && item)
+    SendMessageTimeoutW(tree, TVM_GETNEXTITEM, TVGN_CHILD, static_cast<LPARAM>(item), SMTO_ABORTIFHUNG, 5000,
+                        &item);
+  if (!item) return 1;
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(tree, TVM_SELECTITEM, TVGN_CARET, static_cast<LPARAM>(item), SMTO_ABORTIFHUNG, 5000,
+                      &ignored);
+  return 0;
+}
+
+int Click(const std::wstring& title, const std::wstring& caption, int page, int id, const std::wstring& next) {
+  HWND dialog = WaitDialog(title, caption, 10);
+  if (!dialog) return 1;
+  HWND target = page < 0 ? dialog : PageOf(dialog, page);
+  if (!target) return 1;
+  PostMessageW(target, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(target, id)));
+  return PrintFrameOf(WaitDialog(title, next, 20));
+}
+
+int Dismiss(const std::wstring& title, const std::wstring& caption) {
+  HWND dialog = WaitDialog(title, caption, 10);
+  if (!dialog) return 1;
+  if (PageOf(dialog, 0))
+    PostMessageW(dialog, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  else
+    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+  return Poll(10, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }) ? 0 : 1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -195,6 +280,12 @@ int wmain(int argc, wchar_t** argv) {
     return Poll(10, [&] { return !IsWindowVisible(log); }) ? 0 : 1;
   }
   if (verb == L"tray" && args.size() == 1) return Tray();
+  if (verb == L"properties" && args.size() == 2) return OpenProperties(args[1]);
+  if (verb == L"page" && args.size() == 4) return ShowPage(args[1], args[2], std::stoi(args[3]));
+  if (verb == L"select" && args.size() == 3) return Select(args[1], args[2] == L"account");
+  if (verb == L"click" && args.size() == 6)
+    return Click(args[1], args[2], std::stoi(args[3]), std::stoi(args[4]), args[5]);
+  if (verb == L"dismiss" && args.size() == 3) return Dismiss(args[1], args[2]);
   if (verb == L"close" && args.size() == 3) return Close(args[1], seconds(2));
   std::fputs("usage: demo_probe wait-main|wait-log|log|log-rect|close-log|tray|close ...\n", stderr);
   return 2;
