@@ -430,6 +430,266 @@ def draw_name(name):
     return 'normal' if name == 'small' else name
 
 
+# ---------------------------------------------------------------- page icons
+#
+# The settings sheets show these at 16px (tabs and tree) and 32px. They are
+# drawn on a 16-unit grid and doubled for 32px, so an edge that sits on a
+# pixel boundary at 16px sits on one at 32px as well; the small corner
+# figures, which a curve would blur at 16px, are placed pixel by pixel there
+# instead. They are never recoloured, but they reuse the silver envelope so
+# the account pages look like the tray icon they configure.
+
+PAGE_SIZES = (16, 32)
+
+
+def scaled_rows(rows, x0, y0, u, ch):
+    squares = []
+    for j, row in enumerate(rows):
+        for i, c in enumerate(row):
+            if c == ch:
+                squares.append(rrect((x0 + i) * u, (y0 + j) * u,
+                                     (x0 + i + 1) * u, (y0 + j + 1) * u))
+    return union(*squares)
+
+
+def pixel_layers(rows, x0, y0, u, colours):
+    return [(scaled_rows(rows, x0, y0, u, ch), paint)
+            for ch, paint in colours if any(ch in r for r in rows)]
+
+
+def small_envelope(x0, y0, x1, y1, u):
+    """Envelope in the tray icon's style, any size, on the 16-unit grid."""
+    return envelope(dict(body=(x0 * u, y0 * u, x1 * u, y1 * u), stroke=u,
+                         radius=1.0 * u, flap=1.0 * u,
+                         apex=(y0 + (y1 - y0) * 0.62) * u))
+
+
+def page_mailboxes(u):
+    # Two accounts' envelopes, the front one covering the back one's fold.
+    return (small_envelope(4, 1, 16, 10, u) +
+            [(rrect(0, 5 * u, 13 * u, 15 * u, 1.0 * u), CLEAR)] +
+            small_envelope(0, 6, 12, 15, u))
+
+
+def page_schedule(u):
+    cx, cy, r = 7.5 * u, 8.5 * u, 7.5 * u
+    t = u
+    layers = [(circle(cx, cy, r), OUTLINE), (circle(cx, cy, r - t), WHITE)]
+    # Ticks at twelve, three, six and nine, one pixel in from the rim.
+    for x0, y0, x1, y1 in ((7, 2, 8, 3), (7, 14, 8, 15), (2, 8, 3, 9), (12, 8, 13, 9)):
+        layers.append((rrect(x0 * u, y0 * u, x1 * u, y1 * u), FLAP))
+    layers.append((rrect(7 * u, 4 * u, 8 * u, 9 * u), OUTLINE))
+    layers.append((rrect(7 * u, 8 * u, 11 * u, 9 * u), OUTLINE))
+    return layers
+
+
+BELL_HEIGHT = 11.0
+
+
+def bell_profile(cx, top, bottom, u, inset):
+    """Bell outline as a half-width per height: dome, waist, flared lip."""
+    k = (bottom - top) / BELL_HEIGHT
+
+    def half(f):
+        # f is the height from the crown as a fraction of the whole bell.
+        if f < 0.45:
+            # Dome: a quarter ellipse from the crown down to the shoulders.
+            d = f / 0.45
+            return 2.0 + 2.6 * math.sqrt(max(0.0, 1.0 - (1.0 - d) ** 2))
+        if f < 0.82:
+            return 4.6 + (f - 0.45) / 0.37 * 0.9
+        return 6.5
+    y0 = (top + inset) * u
+    y1 = (bottom - inset) * u
+
+    def hit(x, y):
+        if y < y0 or y > y1:
+            return False
+        w = (half((y / u - top) / (bottom - top)) * k - inset) * u
+        return abs(x - cx * u) <= w
+    w = 6.5 * k * u
+    return ((cx * u - w, y0, cx * u + w, y1), hit)
+
+
+def bell(cx, top, bottom, u, t=1.0):
+    # Knob, body and clapper, each framed in the outline colour.
+    k = (bottom - top) / BELL_HEIGHT
+    knob = 1.0 * k
+    clapper = 1.5 * k
+    return [
+        (rrect((cx - knob) * u, (top - knob) * u, (cx + knob) * u, (top + knob) * u,
+               0.5 * knob * u), OUTLINE),
+        (rrect((cx - clapper) * u, (bottom - knob) * u, (cx + clapper) * u,
+               (bottom + 2 * knob) * u, clapper * u), OUTLINE),
+        (bell_profile(cx, top, bottom, u, 0.0), OUTLINE),
+        (bell_profile(cx, top, bottom, u, t), YELLOW),
+    ]
+
+
+def bell_gap(cx, top, bottom, u, g):
+    """A transparent margin of g around bell(), so it stands clear of what is under it."""
+    k = (bottom - top) / BELL_HEIGHT
+    knob = 1.0 * k + g
+    clapper = 1.5 * k + g
+    return [(union(bell_profile(cx, top, bottom, u, -g),
+                   rrect((cx - knob) * u, (top - knob) * u, (cx + knob) * u, (top + knob) * u),
+                   rrect((cx - clapper) * u, (bottom - 1.0 * k) * u, (cx + clapper) * u,
+                         (bottom + 2.0 * k + g) * u, clapper * u)), CLEAR)]
+
+
+def page_notification(u):
+    return bell(8, 2, 13, u)
+
+
+# A 16px bell small enough to sit in a corner; a scaled curve would blur.
+SMALL_BELL = (
+    '...##...',
+    '..#yy#..',
+    '.#yyyy#.',
+    '.#yyyy#.',
+    '#yyyyyy#',
+    '########',
+    '...##...',
+)
+
+
+def page_custom_notifications(u):
+    layers = [(rrect(0, 0, 12 * u, 15 * u, 0.5 * u), OUTLINE),
+              (rrect(u, u, 11 * u, 14 * u), WHITE)]
+    # One rule per line: a bullet and its text.
+    for y in (3, 6, 9):
+        layers.append((rrect(2 * u, y * u, 4 * u, (y + 1) * u), REFRESH_BG))
+        layers.append((rrect(5 * u, y * u, 10 * u, (y + 1) * u), FLAP))
+    if u == 1:
+        return (layers + pixel_layers(dilate(SMALL_BELL), 7, 8, u, (('c', CLEAR),)) +
+                pixel_layers(SMALL_BELL, 8, 9, u, (('#', OUTLINE), ('y', YELLOW))))
+    return layers + bell_gap(12, 9.5, 15.0, u, 0.75) + bell(12, 9.5, 15.0, u, 0.5)
+
+
+def gear(cx, cy, r_teeth, r_body, r_hole, tooth_w, teeth, inset):
+    r_t = r_teeth - inset
+    r_b = r_body - inset
+    hw = tooth_w / 2.0 - inset
+    parts = [circle(cx, cy, r_b)]
+    for i in range(teeth):
+        a = math.radians(i * 360.0 / teeth)
+        ca, sa = math.cos(a), math.sin(a)
+        # Tooth: a rectangle from the centre out to the tip, rotated.
+        pts = [(0.0, -hw), (r_t, -hw), (r_t, hw), (0.0, hw)]
+        parts.append(polygon([(cx + px * ca - py * sa, cy + px * sa + py * ca)
+                              for px, py in pts]))
+    shape = union(*parts)
+    return minus(shape, circle(cx, cy, r_hole + inset))
+
+
+def page_general(u):
+    cx = cy = 8.0 * u
+    args = (7.5 * u, 5.6 * u, 2.0 * u, 3.0 * u, 8)
+    return [(gear(cx, cy, *args, inset=0.0), OUTLINE),
+            (gear(cx, cy, *args, inset=1.0 * u), BODY)]
+
+
+def screen(x0, y0, x1, y1, u):
+    return [(rrect(x0 * u, y0 * u, x1 * u, y1 * u, 0.5 * u), OUTLINE),
+            (rrect((x0 + 1) * u, (y0 + 1) * u, (x1 - 1) * u, (y1 - 1) * u), REFRESH_BG)]
+
+
+def page_connection(u):
+    # Three machines joined by a line: the path a check takes to a server.
+    wires = [(rrect(7 * u, 5 * u, 9 * u, 9 * u), FLAP),
+             (rrect(3 * u, 8 * u, 13 * u, 9 * u), FLAP),
+             (rrect(3 * u, 8 * u, 4 * u, 10 * u), FLAP),
+             (rrect(12 * u, 8 * u, 13 * u, 10 * u), FLAP)]
+    return (wires + screen(4, 0, 12, 6, u) + screen(0, 10, 7, 16, u) +
+            screen(9, 10, 16, 16, u))
+
+
+def page_security(u):
+    # Shackle two pixels thick so it survives at 16px.
+    shackle = union(arc(8 * u, 6 * u, 2.0 * u, 4.0 * u, 180.0, 360.0),
+                    rrect(4 * u, 6 * u, 6 * u, 8 * u),
+                    rrect(10 * u, 6 * u, 12 * u, 8 * u))
+    return [
+        (shackle, FLAP),
+        (rrect(2 * u, 7 * u, 14 * u, 16 * u, 1.0 * u), OUTLINE),
+        (rrect(3 * u, 8 * u, 13 * u, 15 * u), YELLOW),
+        (rrect(7 * u, 10 * u, 9 * u, 13 * u, 0.5 * u), OUTLINE),
+    ]
+
+
+def page_mouse_actions(u):
+    x0, y0, x1, y1 = 3 * u, 1 * u, 14 * u, 16 * u
+    r = 5.0 * u
+    t = u
+    inner = rrect(x0 + t, y0 + t, x1 - t, y1 - t, r - t)
+    # The left button lit: a click is what these settings bind.
+    left = intersect(inner, rrect(x0, y0, 8 * u, 7 * u))
+    return [
+        (rrect(x0, y0, x1, y1, r), OUTLINE),
+        (inner, BODY),
+        (left, REFRESH_BG),
+        (rrect(8 * u, y0, 9 * u, 7 * u), OUTLINE),
+        (rrect(x0, 7 * u, x1, 8 * u), OUTLINE),
+    ]
+
+
+PERSON_16 = (
+    '..bbb..',
+    '.bbbbb.',
+    '..bbb..',
+    '.......',
+    '.bbbbb.',
+    'bbbbbbb',
+)
+
+
+def dilate(rows):
+    """The same pixel art grown by one pixel all round, for a clear ring."""
+    h, w = len(rows), len(rows[0])
+    out = []
+    for j in range(-1, h + 1):
+        line = ''
+        for i in range(-1, w + 1):
+            near = any(0 <= j + dj < h and 0 <= i + di < w and rows[j + dj][i + di] != '.'
+                       for dj in (-1, 0, 1) for di in (-1, 0, 1))
+            line += 'c' if near else '.'
+        out.append(line)
+    return out
+
+
+def person(cx, head_cy, u, grow):
+    head = circle(cx * u, head_cy * u, (1.9 + grow) * u)
+    shoulders = intersect(circle(cx * u, (head_cy + 6.6) * u, (3.9 + grow) * u),
+                          rrect((cx - 5) * u, (head_cy + 2.6 - grow) * u,
+                                (cx + 5) * u, (head_cy + 5.5 + grow) * u))
+    return union(head, shoulders)
+
+
+def account_item(u):
+    layers = small_envelope(0, 2, 16, 14, u)
+    if u == 1:
+        return (layers + pixel_layers(dilate(PERSON_16), 8, 9, u, (('c', CLEAR),)) +
+                pixel_layers(PERSON_16, 9, 10, u, (('b', REFRESH_BG),)))
+    return layers + [(person(12.5, 10.4, u, 0.75), CLEAR), (person(12.5, 10.4, u, 0.0), REFRESH_BG)]
+
+
+PAGE_ICONS = {
+    'page_mailboxes': page_mailboxes,
+    'page_schedule': page_schedule,
+    'page_notification': page_notification,
+    'page_custom_notifications': page_custom_notifications,
+    'page_general': page_general,
+    'page_connection': page_connection,
+    'page_security': page_security,
+    'page_mouse_actions': page_mouse_actions,
+    'account_item': account_item,
+}
+
+
+def page_drawing(name, size):
+    return PAGE_ICONS[name](size // 16)
+
+
 # ---------------------------------------------------------------- palette
 
 def build_palette(pixels):
@@ -531,6 +791,8 @@ def entries_for(images):
     """(size, bpp, payload) in the order they are stored in the file."""
     out = []
     for s in TRUE_COLOUR_SIZES:
+        if s not in images:
+            continue
         out.append((s, 32, encode_32(images[s])))
         if s in PALETTE_SIZES:
             out.append((s, 8, encode_8(images[s])))
@@ -617,7 +879,7 @@ def verify(path, name, images):
     with open(path, 'rb') as f:
         entries = read_ico(f.read())
     got = sorted((e['size'], e['bpp']) for e in entries)
-    want = sorted([(s, 32) for s in TRUE_COLOUR_SIZES] + [(s, 8) for s in PALETTE_SIZES])
+    want = sorted([(s, 32) for s in images] + [(s, 8) for s in PALETTE_SIZES if s in images])
     check(got == want, '%s: entries %r' % (name, got))
     for e in entries:
         img = images[e['size']]
@@ -696,30 +958,35 @@ def write_preview(path, all_images, all_entries):
     for s in PALETTE_SIZES:
         columns.append(('8', s))
     columns += [('recolour', 16), ('recolour', 32), ('overlay', 16), ('overlay', 32)]
+    # Page icons are only judged where the sheets show them, so their rows
+    # also carry both sizes unscaled next to the enlarged entries.
+    page_columns = [('32', 16), ('32', 32), ('8', 16), ('8', 32), ('actual', 16), ('actual', 32)]
+    rows = list(ICONS) + [n for n in PAGE_ICONS if n in all_images]
     width = cell * len(columns)
-    height = cell * len(ICONS) * len(backgrounds)
+    height = cell * len(rows) * len(backgrounds)
     canvas = [[0, 0, 0] * width for _ in range(height)]
 
-    def put(ox, oy, size, pixels, bg):
+    def put(ox, oy, size, pixels, bg, k=scale):
         for y in range(size):
             for x in range(size):
                 r, g, b, a = pixels[y * size + x]
                 f = a / 255.0
                 c = [int(round(v * f + bv * (1 - f))) for v, bv in zip((r, g, b), bg)]
-                for dy in range(scale):
-                    row = canvas[oy + y * scale + dy]
-                    for dx in range(scale):
-                        i = 3 * (ox + x * scale + dx)
+                for dy in range(k):
+                    row = canvas[oy + y * k + dy]
+                    for dx in range(k):
+                        i = 3 * (ox + x * k + dx)
                         row[i:i + 3] = c
 
     for bi, bg in enumerate(backgrounds):
-        for ii, name in enumerate(ICONS):
-            oy0 = (bi * len(ICONS) + ii) * cell
+        for ii, name in enumerate(rows):
+            oy0 = (bi * len(rows) + ii) * cell
             for y in range(oy0, oy0 + cell):
                 canvas[y][:] = list(bg) * width
-            for ci, (kind, s) in enumerate(columns):
+            for ci, (kind, s) in enumerate(page_columns if name in PAGE_ICONS else columns):
                 imgs = all_images[name]
-                if kind == '32':
+                k = 1 if kind == 'actual' else scale
+                if kind in ('32', 'actual'):
                     px = imgs[s].pixels
                 elif kind == '8':
                     e = [e for e in all_entries[name] if e['size'] == s and e['bpp'] == 8][0]
@@ -731,9 +998,9 @@ def write_preview(path, all_images, all_entries):
                         px = imgs[s].pixels
                     else:
                         px = over(imgs[s].pixels, all_images['error'][s].pixels)
-                ox = ci * cell + (cell - s * scale) // 2
-                oy = oy0 + (cell - s * scale) // 2
-                put(ox, oy, s, px, bg)
+                ox = ci * cell + (cell - s * k) // 2
+                oy = oy0 + (cell - s * k) // 2
+                put(ox, oy, s, px, bg, k)
     write_png(path, width, height, canvas)
 
 
@@ -746,15 +1013,19 @@ def main(argv):
     preview = parser.parse_args(argv).preview
     all_images = {}
     all_entries = {}
-    for name in ICONS:
-        images = {s: render(s, drawing(draw_name(name), s)) for s in TRUE_COLOUR_SIZES}
+    jobs = [(name, TRUE_COLOUR_SIZES, lambda n, s: drawing(draw_name(n), s)) for name in ICONS]
+    jobs += [(name, PAGE_SIZES, page_drawing) for name in PAGE_ICONS]
+    for name, sizes, draw in jobs:
+        images = {s: render(s, draw(name, s)) for s in sizes}
         path = os.path.join(OUT_DIR, name + '.ico')
         with open(path, 'wb') as f:
             f.write(build_ico(entries_for(images)))
         all_images[name] = images
         all_entries[name] = verify(path, name, images)
-        body = [100.0 * sum(images[s].body_mask) / (s * s) for s in TRUE_COLOUR_SIZES]
-        print('%-19s ok  body %s' % (name + '.ico', ' '.join('%2.0f%%' % b for b in body)))
+        body = [100.0 * sum(images[s].body_mask) / (s * s) for s in sizes]
+        print('%-29s ok  body %s' % (name + '.ico', ' '.join('%2.0f%%' % b for b in body)))
+        if name in PAGE_ICONS:
+            continue
         if name != 'error':
             check(min(body) > 25, '%s: recolourable area too small' % name)
         else:
