@@ -8,6 +8,8 @@
 #include "activity_log_window.h"
 #include "help_win32.h"
 #include "password_prompt_win32.h"
+#include "properties_sheet.h"
+#include "properties_sheet_win32.h"
 #include "resource.h"
 #include "tray_images_win32.h"
 #include "utf.h"
@@ -272,8 +274,43 @@ void CMainWindow::QuitHelp() {
   tw::QuitHelp(m_hwnd);
 }
 
+namespace {
+
+// The commit's steps over the running program: its lists and store, its tray and its envelope
+// window.
+class CMainWindowCommitSteps : public CProgramCommitSteps {
+ public:
+  CMainWindowCommitSteps(CProgramState program, CMainWindow& window)
+      : CProgramCommitSteps(program), m_window(window) {}
+  void RemoveIcons() override { m_window.RemoveAllIcons(); }
+  void UpdateIcons() override { m_window.UpdateAllIcons(); }
+  // The Envelope Information window keeps no state of the accounts yet.
+  void AlignEnvelopeWindow() override {}
+
+ private:
+  CMainWindow& m_window;
+};
+
+}  // namespace
+
 void CMainWindow::RunPropertiesSheet() {
-  // The properties sheet runs here.
+  const bool reopenEnvelope = IsEnvelopeWindowOpen();
+  if (reopenEnvelope) CloseEnvelopeWindow();
+  auto copy = std::make_unique<CPropertiesWorkingCopy>();
+  SetWaitCursor(true);
+  copy->MakeFrom(m_process.accounts, m_process.icons, m_process.notifications, m_process.schedule);
+  SetWaitCursor(false);
+  CPageServices services = PageServicesOf(m_process, m_hwnd);
+  const bool accepted = tw::RunPropertiesSheet(m_hwnd, *copy, services);
+  SetWaitCursor(true);
+  CMainWindowCommitSteps steps(
+      {m_process.accounts, m_process.icons, m_process.notifications, m_process.schedule, m_process.settings,
+       m_process.store, m_process.identity.registryRoot},
+      *this);
+  EndPropertiesSheet(accepted, *copy, steps);
+  copy.reset();
+  SetWaitCursor(false);
+  if (reopenEnvelope) OpenEnvelopeWindow();
 }
 
 bool CMainWindow::IsEnvelopeWindowOpen() {

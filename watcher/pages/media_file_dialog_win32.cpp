@@ -1,0 +1,147 @@
+#include "media_file_dialog_win32.h"
+
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include "general_page.h"
+#include "help_win32.h"
+#include "notification.h"
+#include "prompts.h"
+#include "resource.h"
+#include "utf.h"
+
+namespace tw {
+
+namespace {
+
+constexpr std::size_t kMediaTextLimit = 260;
+
+// The chooser's filter, "|" between the parts.
+const wchar_t kMediaFilter[] =
+    L"Common Files (*.avi;*.bmp;*.exe;*.scr;*.wav)|*.avi;*.bmp;*.exe;*.scr;*.wav|"
+    L"Media Files (*.avi;*.wav;*.qt;*.mpg;*.mpeg;*.ram)|*.avi;*.wav;*.qt;*.mpg;*.mpeg;*.ram|"
+    L"Pictures|*.bmp;*.gif;*.jpg;*.jpeg|Programs|*.exe;*.com;*.bat;*.scr|All Files|*.*|";
+
+struct CSpecialParameter {
+  const wchar_t* label;
+  const wchar_t* inserted;
+};
+const CSpecialParameter kSpecialParameters[] = {
+    {L"Account (%N)", L"%N"},
+    {L"&Author (%A)", L"%A"},
+    {L"&Author Friendly Name (%B)", L"%B"},
+    {L"&Date && Time Received (%D)", L"%D"},
+    {L"Message Text (%T)", L"%T"},
+    {L"&Subject (%S)", L"%S"},
+    {L"&Percent Sign (%%)", L"%%"},
+};
+
+bool FileExistsW(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+CMediaFileDialog::CMediaFileDialog(CNotification& record, bool specialParameters, CPageServices& services)
+    : CDialogBase(HELP_TOPIC_SELECT_MEDIA_FILE),
+      m_record(record),
+      m_specialParameters(specialParameters),
+      m_services(services) {}
+
+bool CMediaFileDialog::Run(HWND owner) {
+  return RunModal(m_services.module, IDD_PROPERTIES_MEDIA_FILE, owner) == IDOK;
+}
+
+BOOL CMediaFileDialog::OnInit() {
+  for (int id : {IDC_MEDIA_FILE_PATH, IDC_MEDIA_FILE_PARAMS, IDC_MEDIA_FILE_DIR})
+    LimitItemText(id, kMediaTextLimit);
+  SetItemText(IDC_MEDIA_FILE_PATH, m_record.MediaFilePath.value_or(""));
+  SetItemText(IDC_MEDIA_FILE_PARAMS, m_record.MediaFileParams.value_or(""));
+  SetItemText(IDC_MEDIA_FILE_DIR, m_record.MediaFileDir.value_or(""));
+  ShowItem(IDC_MEDIA_FILE_SPECIAL, m_specialParameters);
+  return TRUE;
+}
+
+bool CMediaFileDialog::OnCommand(int id, int, HWND) {
+  switch (id) {
+    case IDC_MEDIA_FILE_BROWSE: BrowseFile(); return true;
+    case IDC_MEDIA_FILE_BROWSE_DIR: BrowseFolder(); return true;
+    case IDC_MEDIA_FILE_SPECIAL: InsertSpecialParameter(); return true;
+    case IDOK: Accept(); return true;
+    case IDCANCEL: End(IDCANCEL); return true;
+    default: return false;
+  }
+}
+
+void CMediaFileDialog::OnHelpKey(const HELPINFO& info) {
+  // F1 away from every control gives the program's general topic.
+  HWND control = info.iContextType == HELPINFO_WINDOW ? static_cast<HWND>(info.hItemHandle) : nullptr;
+  if (control && control != Handle()) {
+    CDialogBase::OnHelpKey(info);
+    return;
+  }
+  ShowHelpTopic(Handle(), HELP_TOPIC_MAIN_WINDOW);
+}
+
+void CMediaFileDialog::BrowseFile() {
+  std::wstring filter = kMediaFilter;
+  for (wchar_t& c : filter)
+    if (c == L'|') c = L'\0';
+  wchar_t file[MAX_PATH] = {};
+  const std::wstring current = Widen(ItemText(IDC_MEDIA_FILE_PATH));
+  lstrcpynW(file, current.c_str(), MAX_PATH);
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = Handle();
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = L"Choose Media File";
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (GetOpenFileNameW(&ofn)) SetItemText(IDC_MEDIA_FILE_PATH, Narrow(file));
+}
+
+void CMediaFileDialog::BrowseFolder() {
+  BROWSEINFOW info{};
+  info.hwndOwner = Handle();
+  info.lpszTitle = L"Choose Folder";
+  info.ulFlags = BIF_RETURNONLYFSDIRS;
+  PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+  if (!chosen) return;
+  wchar_t path[MAX_PATH] = {};
+  if (SHGetPathFromIDListW(chosen, path)) SetItemText(IDC_MEDIA_FILE_DIR, Narrow(path));
+  CoTaskMemFree(chosen);
+}
+
+void CMediaFileDialog::InsertSpecialParameter() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  UINT command = 1;
+  for (const CSpecialParameter& p : kSpecialParameters) AppendMenuW(menu, MF_STRING, command++, p.label);
+  POINT at{};
+  GetCursorPos(&at);
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, at.x, at.y, 0, Handle(), nullptr));
+  DestroyMenu(menu);
+  if (chosen == 0 || chosen > std::size(kSpecialParameters)) return;
+  SendDlgItemMessageW(Handle(), IDC_MEDIA_FILE_PARAMS, EM_REPLACESEL, TRUE,
+                      reinterpret_cast<LPARAM>(kSpecialParameters[chosen - 1].inserted));
+  FocusItem(IDC_MEDIA_FILE_PARAMS);
+}
+
+void CMediaFileDialog::Accept() {
+  const std::string path = ItemText(IDC_MEDIA_FILE_PATH);
+  if (!FileExistsW(path)) {
+    m_services.prompts.Message(reinterpret_cast<PromptOwner>(Handle()), "Can't find specified media file.",
+                               kInputErrorCaption, PromptButtons::Ok, PromptIcon::Error);
+    FocusItem(IDC_MEDIA_FILE_PATH);
+    return;
+  }
+  m_record.MediaFilePath = path;
+  m_record.MediaFileParams = ItemText(IDC_MEDIA_FILE_PARAMS);
+  m_record.MediaFileDir = ItemText(IDC_MEDIA_FILE_DIR);
+  End(IDOK);
+}
+
+}  // namespace tw
