@@ -53,7 +53,8 @@ TEST(IconSecurityPage, OkChecksLengthAndConfirmationBeforeWriting) {
   const Case cases[] = {
       {"two characters with a prompt", "", "ab", "ab", true, kTooShort},
       {"empty with a prompt", "", "", "", true, kTooShort},
-      {"three characters count, not bytes", "", "\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9", true,
+      {"two characters in four bytes", "", "\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9", true, kTooShort},
+      {"three characters in six bytes", "", "\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9", true,
        nullptr},
       {"two characters without a prompt", "", "ab", "ab", false, nullptr},
       {"new password unconfirmed", "tide", "ebb", "", true, kMismatch},
