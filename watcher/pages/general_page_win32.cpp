@@ -7,6 +7,7 @@
 #include "global_settings.h"
 #include "media_file_dialog_win32.h"
 #include "media_player.h"
+#include "movie_player_options_win32.h"
 #include "prompts.h"
 #include "resource.h"
 #include "utf.h"
@@ -65,6 +66,7 @@ class CGeneralPage : public CPropertyPageBase {
       m_services.prompts.Message(reinterpret_cast<PromptOwner>(Handle()), kForeignStartupCopyNotice,
                                  "Tidewatch", PromptButtons::Ok, PromptIcon::Information);
     m_useTidereelAtOpening = m_services.settings.useTidereel;
+    m_moviePlayerAtOpening = m_services.settings.moviePlayer;
     const CNotification& stay = m_copy.notifications.stayConnected;
     const CGeneralPageValues v = OpenGeneralPage(m_box.checked, m_services.settings, stay);
     SetItemChecked(IDC_PROPERTIES_RUN_ON_STARTUP, v.startup);
@@ -91,6 +93,11 @@ class CGeneralPage : public CPropertyPageBase {
         m_services.settings.useTidereel = IsItemChecked(id) ? 1 : 0;
         EnableFollowers();
         return true;
+      case IDC_PROPERTIES_PLAYER_OPTIONS: {
+        CMoviePlayerOptionsDialog dialog(m_services.settings.moviePlayer);
+        dialog.Run(m_services.module, Handle());
+        return true;
+      }
       case IDC_PROPERTIES_STAY_SOUND: EnableFollowers(); return true;
       case IDC_PROPERTIES_STAY_PLAY: {
         const CNotification& stay = m_copy.notifications.stayConnected;
@@ -137,12 +144,16 @@ class CGeneralPage : public CPropertyPageBase {
     return false;
   }
 
-  void OnReset() override { m_services.settings.useTidereel = m_useTidereelAtOpening; }
+  // The player's options, like "UseTidereel", are changed in the settings themselves, which the
+  // sheet's Cancel must leave as they were.
+  void OnReset() override {
+    m_services.settings.useTidereel = m_useTidereelAtOpening;
+    m_services.settings.moviePlayer = m_moviePlayerAtOpening;
+  }
 
  private:
   void EnableFollowers() {
-    // The movie player's options have no dialog yet: the button stays greyed.
-    EnableItem(IDC_PROPERTIES_PLAYER_OPTIONS, false);
+    EnableItem(IDC_PROPERTIES_PLAYER_OPTIONS, IsItemChecked(IDC_PROPERTIES_USE_MOVIE_PLAYER));
     const bool sound = IsItemChecked(IDC_PROPERTIES_STAY_SOUND);
     EnableItem(IDC_PROPERTIES_STAY_PLAY, sound);
     EnableItem(IDC_PROPERTIES_STAY_SELECT, sound);
@@ -154,6 +165,7 @@ class CGeneralPage : public CPropertyPageBase {
   CStartupShortcut m_shortcut;
   CStartupBox m_box;
   std::uint32_t m_useTidereelAtOpening = 0;
+  CMoviePlayerOptions m_moviePlayerAtOpening;
 };
 
 }  // namespace

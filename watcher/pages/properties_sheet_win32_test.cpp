@@ -142,4 +142,35 @@ TEST(PropertiesSheetWindow, SoundWithoutFileKeepsTheSheetOpenAndCancelRestoresTh
   EXPECT_EQ(f.settings.useTidereel, 1u);
 }
 
+TEST(PropertiesSheetWindow, PlayerOptionsFollowTheMoviePlayerBoxAndCancelRestoresWhatTheyChanged) {
+  CSheetFixture f;
+  f.settings.lastPropPage = 4;
+  f.settings.useTidereel = 0;
+  f.settings.moviePlayer = {0, 0, 0, 1, 1.0};
+  bool enabledAtOpening = true, enabledWhenTicked = false;
+  std::uint32_t sizeChosen = 0;
+  EXPECT_FALSE(RunDriven(f, [&](HWND sheet) {
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    HWND button = GetDlgItem(page, IDC_PROPERTIES_PLAYER_OPTIONS);
+    enabledAtOpening = IsWindowEnabled(button) != FALSE;
+    SendDlgItemMessageW(page, IDC_PROPERTIES_USE_MOVIE_PLAYER, BM_CLICK, 0, 0);
+    enabledWhenTicked = IsWindowEnabled(button) != FALSE;
+    SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR timer, DWORD) {
+      HWND dialog = FindWindowW(nullptr, L"Continuous Movie Player Options");
+      if (!dialog || !IsWindowVisible(dialog)) return;
+      KillTimer(nullptr, timer);
+      SendDlgItemMessageW(dialog, IDC_MOVIE_PLAYER_SIZE, CB_SETCURSEL, 3, 0);
+      SendDlgItemMessageW(dialog, IDOK, BM_CLICK, 0, 0);
+    });
+    SendMessageW(button, BM_CLICK, 0, 0);
+    sizeChosen = f.settings.moviePlayer.size;
+    PropSheet_PressButton(sheet, PSBTN_CANCEL);
+  }));
+  EXPECT_FALSE(enabledAtOpening);
+  EXPECT_TRUE(enabledWhenTicked);
+  EXPECT_EQ(sizeChosen, 3u);
+  EXPECT_EQ(f.settings.moviePlayer.size, 0u);
+  EXPECT_EQ(f.settings.useTidereel, 0u);
+}
+
 }  // namespace tw
