@@ -199,12 +199,15 @@ TEST_F(AccountSheet, APortWithLettersKeepsTheSheetOpenOnItsPage) {
 }
 
 TEST_F(AccountSheet, CancelChangesNothing) {
+  bool shown = false;
   Drive(L"Home Properties", {[&](HWND sheet) {
+          shown = true;
           SetDlgItemTextW(Page(sheet, 0), IDC_ACCOUNT_NAME, L"Work");
           SetDlgItemTextW(Page(sheet, 1), IDC_ACCOUNT_INCOMING_SERVER, L"pop.example.org");
           PropSheet_PressButton(sheet, PSBTN_CANCEL);
         }});
   EXPECT_FALSE(Edit());
+  EXPECT_TRUE(shown);
   EXPECT_EQ(account.name, "Home");
   EXPECT_EQ(account.mailServer, "");
 }
