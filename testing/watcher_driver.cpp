@@ -124,6 +124,10 @@ CRunningWatcher::CRunningWatcher(const std::wstring& arguments, const std::wstri
     if (m_window) SendMessageTimeoutW(m_window, WM_NULL, 0, 0, SMTO_NORMAL, kStartTimeout, &ignored);
     return;
   }
+  // A start without accounts first offers to create one; declining it leads to the message.
+  HWND create =
+      WaitForWindow([&] { return FindProcessDialog(pid, L"Create New Mail Account"); }, kStartTimeout);
+  if (create) PostMessageW(create, WM_COMMAND, IDCANCEL, 0);
   HWND box = WaitForWindow(
       [&] {
         return FindMessageBox(kNoAccounts, [&](HWND h) {

@@ -5,6 +5,7 @@
 #include <objbase.h>
 
 #include "about_sheet.h"
+#include "account_sheet_win32.h"
 #include "activity_log_window.h"
 #include "help_win32.h"
 #include "password_prompt_win32.h"
@@ -440,8 +441,22 @@ void CMainWindowNotifyHost::PrintMessage(CMailAccount&, CMessageSummary&) {
 }
 
 bool CMainWindow::SetUpFirstAccount() {
-  // The new-account set-up (with the mail program import) runs here.
-  return false;
+  CPageServices services = PageServicesOf(m_process, m_hwnd);
+  bool imported = false;
+  std::unique_ptr<CMailAccount> account = NewAccount(m_hwnd, services, imported);
+  if (!account || !EditProperties(m_hwnd, *account, services, &m_process.accounts)) return false;
+  account->Activate();
+  const std::string id = account->id;
+  m_process.accounts.Append(std::move(account));
+  if (CMailIcon* icon = m_process.icons.At(0)) {
+    icon->AddAccountId(id);
+    icon->defaultAccountId = id;
+  }
+  const std::string& root = m_process.identity.registryRoot;
+  // The account list keeps the identity counter with it.
+  m_process.storedSettings.SaveAccounts();
+  m_process.icons.Save(m_process.store, root + "\\Icons");
+  return true;
 }
 
 CPageServices PageServicesOf(CWatcherProcess& process, HWND owner) {
