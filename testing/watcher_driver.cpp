@@ -1,5 +1,7 @@
 #include "watcher_driver.h"
 
+#include <commctrl.h>
+
 #include "password_scrambler.h"
 #include "resource.h"
 #include "utf.h"
@@ -138,6 +140,13 @@ CRunningWatcher::CRunningWatcher(const std::wstring& arguments, const std::wstri
       },
       kStartTimeout);
   if (box) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  // Then the properties open, as they do for a user who set up nothing; cancelling them changes
+  // nothing.
+  HWND properties =
+      WaitForWindow([&] { return FindProcessDialog(pid, L"Tidewatch Properties"); }, kStartTimeout);
+  if (properties) PostMessageW(properties, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  WaitForWindow([&] { return FindProcessDialog(pid, L"Tidewatch Properties") ? nullptr : HWND(1); },
+                kStartTimeout);
   m_window = WaitForWindow([&] { return FindMainWindow(m_title); }, kStartTimeout);
 }
 

@@ -228,12 +228,14 @@ int Select(const std::wstring& title, bool account) {
   return 0;
 }
 
-int Click(const std::wstring& title, const std::wstring& caption, int page, int id, const std::wstring& next) {
+int Click(const std::wstring& title, const std::wstring& caption, int page, int id,
+          const std::wstring& next) {
   HWND dialog = WaitDialog(title, caption, 10);
   if (!dialog) return 1;
   HWND target = page < 0 ? dialog : PageOf(dialog, page);
   if (!target) return 1;
-  PostMessageW(target, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(target, id)));
+  PostMessageW(target, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(target, id)));
   return PrintFrameOf(WaitDialog(title, next, 20));
 }
 

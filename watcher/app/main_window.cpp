@@ -444,10 +444,14 @@ bool CMainWindow::SetUpFirstAccount() {
   CPageServices services = PageServicesOf(m_process, m_hwnd);
   bool imported = false;
   std::unique_ptr<CMailAccount> account = NewAccount(m_hwnd, services, imported);
-  if (!account || !EditProperties(m_hwnd, *account, services, &m_process.accounts)) return false;
-  account->Activate();
+  if (!account) return false;
+  // An account chosen by mail type has no name yet; the sheet would show and store it nameless.
+  if (account->name.empty()) account->InitNew();
+  if (!EditProperties(m_hwnd, *account, services, &m_process.accounts)) return false;
   const std::string id = account->id;
+  CMailAccount* added = account.get();
   m_process.accounts.Append(std::move(account));
+  added->Activate();
   if (CMailIcon* icon = m_process.icons.At(0)) {
     icon->AddAccountId(id);
     icon->defaultAccountId = id;

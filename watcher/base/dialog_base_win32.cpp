@@ -238,4 +238,44 @@ void CPropertyPageBase::OnContextHelp(HWND target, LPARAM /*position*/) {
     ShowControlHelp(target, HelpTopic());
 }
 
+namespace {
+
+const wchar_t kSheetProcProperty[] = L"TidewatchSheetProc";
+// The callback of the sheet being created; sheets are created one at a time on this thread.
+thread_local PFNPROPSHEETCALLBACK t_innerCallback = nullptr;
+
+LRESULT CALLBACK CountingSheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kSheetProcProperty));
+  if ((msg == WM_COMMAND && LOWORD(wParam) == IDOK) || (msg == PSM_PRESSBUTTON && wParam == PSBTN_OK))
+    PropSheet_Changed(hwnd, PropSheet_GetCurrentPageHwnd(hwnd));
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    RemovePropW(hwnd, kSheetProcProperty);
+  }
+  return CallWindowProcW(old, hwnd, msg, wParam, lParam);
+}
+
+int CALLBACK CountingSheetCallback(HWND hwnd, UINT msg, LPARAM lParam) {
+  PFNPROPSHEETCALLBACK inner = t_innerCallback;
+  int result = inner ? inner(hwnd, msg, lParam) : 0;
+  if (msg == PSCB_INITIALIZED) {
+    t_innerCallback = nullptr;
+    auto old = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CountingSheetProc)));
+    SetPropW(hwnd, kSheetProcProperty, reinterpret_cast<HANDLE>(old));
+  }
+  return result;
+}
+
+}  // namespace
+
+bool RunModalPropertySheet(PROPSHEETHEADERW& header) {
+  t_innerCallback = (header.dwFlags & PSH_USECALLBACK) ? header.pfnCallback : nullptr;
+  header.dwFlags |= PSH_USECALLBACK;
+  header.pfnCallback = CountingSheetCallback;
+  const INT_PTR result = PropertySheetW(&header);
+  t_innerCallback = nullptr;
+  return result > 0;
+}
+
 }  // namespace tw

@@ -140,4 +140,10 @@ class CPropertyPageBase : public CDialogBase {
   static UINT CALLBACK Released(HWND hwnd, UINT msg, PROPSHEETPAGEW* page);
 };
 
+// Runs a modal property sheet and tells whether it was closed with OK. The control itself
+// reports OK as a positive result only when some page called itself changed, which a sheet
+// without Apply never needs; here every OK that closes the sheet counts. A callback the header
+// names still runs.
+bool RunModalPropertySheet(PROPSHEETHEADERW& header);
+
 }  // namespace tw

@@ -495,8 +495,8 @@ bool EditProperties(HWND owner, CMailAccount& account, CPageServices& services,
   header.nPages = kAccountPageCount;
   header.nStartPage = 0;
   header.ppsp = pages;
-  const INT_PTR result = PropertySheetW(&header);
-  return result > 0 && !sheet.cancelled;
+  const bool accepted = RunModalPropertySheet(header);
+  return accepted && !sheet.cancelled;
 }
 
 }  // namespace tw

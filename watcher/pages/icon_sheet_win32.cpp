@@ -282,7 +282,7 @@ bool EditIconProperties(HWND owner, CMailIcon& icon, const std::vector<CMailAcco
   header.pszCaption = caption.c_str();
   header.nPages = sizeof pages / sizeof pages[0];
   header.ppsp = pages;
-  if (PropertySheetW(&header) <= 0) return false;
+  if (!RunModalPropertySheet(header)) return false;
   icon = edited;
   return true;
 }

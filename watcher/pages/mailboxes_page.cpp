@@ -170,6 +170,13 @@ CMailboxSelection CMailboxTree::Renamed(const CMailboxSelection& selection) {
   return selection;
 }
 
+CMailboxSelection CMailboxTree::Edited(const CMailboxSelection& selection,
+                                       std::unique_ptr<CMailAccount> edited) {
+  if (selection.kind != CMailboxSelection::Kind::Account || !edited) return selection;
+  m_items[selection.icon].accounts[selection.account] = std::move(edited);
+  return Renamed(selection);
+}
+
 bool CMailboxTree::ConfirmCancel(CPrompts& prompts, PromptOwner owner) const {
   return !m_changed || Ask(prompts, owner, "Discard changes?.");
 }

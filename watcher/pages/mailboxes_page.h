@@ -76,6 +76,10 @@ class CMailboxTree {
   CMailboxSelection MoveDown(const CMailboxSelection& selection);
   // After an account's properties: its place follows its new name.
   CMailboxSelection Renamed(const CMailboxSelection& selection);
+  // An account's properties are edited on a copy of it, so that a sheet cancelled after a
+  // refused OK leaves nothing half copied: the confirmed copy takes the account's place, which
+  // follows its new name.
+  CMailboxSelection Edited(const CMailboxSelection& selection, std::unique_ptr<CMailAccount> edited);
 
   // Cancel of the sheet: false when the user wants to keep the changes.
   bool ConfirmCancel(CPrompts& prompts, PromptOwner owner) const;

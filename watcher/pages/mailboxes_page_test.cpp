@@ -220,6 +220,18 @@ TEST_F(MailboxTree, InsertsIconsAfterTheSelectionAndAccountsInNameOrder) {
   EXPECT_TRUE(tree.Changed());
 }
 
+// The sheet edits a copy; only a confirmed copy replaces the account, and then moves with its name.
+TEST_F(MailboxTree, AConfirmedCopyTakesTheAccountsPlace) {
+  std::unique_ptr<CMailAccount> edited = tree.Account(0, 0).Clone();
+  edited->name = "Zulu";
+  edited->mailServer = "new.example.com";
+  EXPECT_EQ(tree.Account(0, 0).name, "alpha");
+  EXPECT_EQ(tree.Edited(Sel::OfAccount(0, 0), std::move(edited)), Sel::OfAccount(0, 1));
+  EXPECT_EQ(tree.Account(0, 1).mailServer, "new.example.com");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Home", "  Zed", "  Zulu", "Work", "  Mid", "Spare"}));
+  EXPECT_TRUE(tree.Changed());
+}
+
 TEST_F(MailboxTree, CancelAsksOnlyWhenSomethingChanged) {
   EXPECT_TRUE(tree.ConfirmCancel(prompts, 7));
   EXPECT_TRUE(prompts.shown.empty());

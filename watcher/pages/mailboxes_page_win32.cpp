@@ -182,10 +182,9 @@ void CMailboxesPage::Properties() {
   CMailIcon& icon = m_tree.Icon(selection.icon);
   if (selection.kind == CMailboxSelection::Kind::Account) {
     if (!icon.password.empty() && !m_services.askIconPassword(icon)) return;
-    if (!EditProperties(Handle(), m_tree.Account(selection.icon, selection.account), m_services,
-                        &m_copy.accounts))
-      return;
-    Act(m_tree.Renamed(selection));
+    std::unique_ptr<CMailAccount> edited = m_tree.Account(selection.icon, selection.account).Clone();
+    if (!EditProperties(Handle(), *edited, m_services, &m_copy.accounts)) return;
+    Act(m_tree.Edited(selection, std::move(edited)));
     return;
   }
   const std::vector<CMailAccount*> accounts = m_tree.AccountsOf(selection.icon);
