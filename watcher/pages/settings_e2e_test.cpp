@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shlobj.h>
 
 #include <map>
 #include <vector>
@@ -329,6 +330,40 @@ TEST(SettingsEndToEnd, PropertiesCancelChangesNothingAndOkSavesTheAccount) {
   EXPECT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 1.", kStartTimeout))
       << LogText(log);
   EXPECT_EQ(watcher.Close(), 0u);
+  DeleteTree(root);
+}
+
+// "Run Tidewatch on Windows Startup" on the General page puts a shortcut named after the program
+// and the instance into the Startup folder, and clearing the box takes it away again.
+TEST(SettingsEndToEnd, TheStartupBoxCreatesAndRemovesTheShortcut) {
+  const std::wstring root = InstanceRoot(L"E2eStartup");
+  ASSERT_TRUE(WriteInstanceWithAccount(root, {2, 0, L"Startup", "127.0.0.1", 110, "nobody", L""}));
+  wchar_t folder[MAX_PATH] = {};
+  ASSERT_EQ(SHGetFolderPathW(nullptr, CSIDL_STARTUP, nullptr, SHGFP_TYPE_CURRENT, folder), S_OK);
+  const std::wstring link = std::wstring(folder) + L"\\Tidewatch-E2eStartup.lnk";
+  DeleteFileW(link.c_str());
+  CRunningWatcher watcher(L"mailbox=E2eStartup", L"Tidewatch - E2eStartup", false);
+  ASSERT_NE(watcher.Window(), nullptr);
+  const DWORD pid = watcher.Program().processId;
+
+  for (bool tick : {true, false}) {
+    SCOPED_TRACE(tick ? "ticked" : "cleared");
+    watcher.Post(ID_PROPERTIES);
+    HWND properties = WaitForDialog(pid, L"Tidewatch Properties");
+    ASSERT_NE(properties, nullptr);
+    HWND general = ShowPage(properties, 4);
+    ASSERT_NE(general, nullptr);
+    HWND box = GetDlgItem(general, IDC_PROPERTIES_RUN_ON_STARTUP);
+    EXPECT_EQ(Send(box, BM_GETCHECK, 0, 0), tick ? BST_UNCHECKED : BST_CHECKED);
+    Send(box, BM_CLICK, 0, 0);
+    PressOk(properties);
+    ASSERT_TRUE(Gone(pid, L"Tidewatch Properties")) << OpenWindows(pid);
+    for (int i = 0; i < 100 && (GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES) != tick; ++i)
+      Sleep(100);
+    EXPECT_EQ(GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES, tick);
+  }
+  EXPECT_EQ(watcher.Close(), 0u);
+  DeleteFileW(link.c_str());
   DeleteTree(root);
 }
 
