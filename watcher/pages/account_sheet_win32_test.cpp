@@ -9,14 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "activity_log.h"
-#include "clock.h"
-#include "desktop.h"
-#include "dialup_networking.h"
-#include "global_settings.h"
-#include "mail_program_detection.h"
-#include "mapi_profiles.h"
-#include "media_player.h"
+#include "page_test_services_win32.h"
 #include "resource.h"
 #include "utf.h"
 
@@ -24,37 +17,7 @@ namespace tw {
 
 namespace {
 
-class CRecordingPrompts : public CPrompts {
- public:
-  std::vector<std::string> shown;
-  PromptAnswer Message(PromptOwner, const std::string& text, const std::string&, PromptButtons,
-                       PromptIcon) override {
-    shown.push_back(text);
-    return PromptAnswer::Yes;
-  }
-};
-
-struct CTestServices {
-  CRecordingPrompts prompts;
-  CGlobalSettings settings;
-  CSystemClock clock;
-  CActivityLog log{settings, clock};
-  CNoMailProgramDetection mailPrograms;
-  CNoDialupNetworking dialup;
-  CNoMapiProfiles mapiProfiles;
-  CNullDesktop desktop;
-  CMediaPlayer media{desktop, prompts, settings};
-  CPageServices services{GetModuleHandleW(nullptr),
-                         prompts,
-                         settings,
-                         log,
-                         mailPrograms,
-                         dialup,
-                         mapiProfiles,
-                         media,
-                         "",
-                         nullptr};
-};
+using CTestServices = testing::CTestPageServices;
 
 // Steps run one per timer tick once a window of the caption is visible; each step gets it.
 std::wstring g_caption;
@@ -194,7 +157,7 @@ TEST_F(AccountSheet, APortWithLettersKeepsTheSheetOpenOnItsPage) {
   EXPECT_TRUE(stillOpen);
   EXPECT_EQ(focused, focusedPort);
   ASSERT_EQ(t.prompts.shown.size(), 1u);
-  EXPECT_EQ(t.prompts.shown[0], "Invalid Integer Entered");
+  EXPECT_EQ(t.prompts.shown[0].text, "Invalid Integer Entered");
   EXPECT_EQ(account.port, 110);
 }
 

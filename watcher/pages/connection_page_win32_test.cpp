@@ -12,38 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "activity_log.h"
 #include "connection_page_win32.h"
-#include "desktop.h"
-#include "dialup_networking.h"
-#include "fake_clock.h"
-#include "global_settings.h"
 #include "icon_pages_win32.h"
-#include "mail_program_detection.h"
-#include "mapi_profiles.h"
-#include "media_player.h"
+#include "page_test_services_win32.h"
 #include "resource.h"
 #include "utf.h"
 
 namespace tw {
 
+using testing::CRecordingPrompts;
+using testing::CTestPageServices;
+
 namespace {
-
-struct CShownMessage {
-  PromptOwner owner;
-  std::string text, caption;
-  PromptIcon icon;
-};
-
-class CRecordingPrompts : public CPrompts {
- public:
-  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption, PromptButtons,
-                       PromptIcon icon) override {
-    shown.push_back({owner, text, caption, icon});
-    return PromptAnswer::Yes;
-  }
-  std::vector<CShownMessage> shown;
-};
 
 // Dial-up support that is either missing or lists one entry.
 class CSwitchedDialup : public CDialupNetworking {
@@ -150,25 +130,11 @@ class CPageSheet : public ::testing::Test {
 
   bool FocusIsOn(int id) { return GetFocus() == GetDlgItem(page, id); }
 
-  CRecordingPrompts prompts;
-  CGlobalSettings settings;
-  CFakeClock clock;
-  CActivityLog log{settings, clock};
-  CNoMailProgramDetection mailPrograms;
   CSwitchedDialup dialup;
-  CNoMapiProfiles mapiProfiles;
-  CNullDesktop desktop;
-  CMediaPlayer media{desktop, prompts, settings};
-  CPageServices services{GetModuleHandleW(nullptr),
-                         prompts,
-                         settings,
-                         log,
-                         mailPrograms,
-                         dialup,
-                         mapiProfiles,
-                         media,
-                         "",
-                         nullptr};
+  CTestPageServices t{&dialup};
+  CRecordingPrompts& prompts = t.prompts;
+  CGlobalSettings& settings = t.settings;
+  CPageServices& services = t.services;
   HWND sheet = nullptr;
   HWND page = nullptr;
 };

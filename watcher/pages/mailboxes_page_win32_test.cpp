@@ -9,31 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "activity_log.h"
-#include "desktop.h"
-#include "dialup_networking.h"
-#include "fake_clock.h"
-#include "global_settings.h"
-#include "mail_program_detection.h"
-#include "mapi_profiles.h"
-#include "media_player.h"
-#include "prompts.h"
+#include "page_test_services_win32.h"
 #include "resource.h"
 #include "utf.h"
 
 namespace tw {
 
-namespace {
+using testing::CRecordingPrompts;
+using testing::CTestPageServices;
 
-class CRecordingPrompts : public CPrompts {
- public:
-  PromptAnswer Message(PromptOwner, const std::string& text, const std::string&, PromptButtons,
-                       PromptIcon) override {
-    shown.push_back(text);
-    return PromptAnswer::Ok;
-  }
-  std::vector<std::string> shown;
-};
+namespace {
 
 void Pump() {
   MSG msg;
@@ -60,6 +45,7 @@ struct CTreeItem {
 class MailboxesPage : public ::testing::Test {
  protected:
   void SetUp() override {
+    prompts.answer = PromptAnswer::Ok;  // the page's questions have OK and Cancel
     settings.lastPropPage = 3;
     copy.accounts.Append(Account("A1", "Zed"));
     copy.accounts.Append(Account("A2", "alpha"));
@@ -132,29 +118,14 @@ class MailboxesPage : public ::testing::Test {
     Pump();
   }
 
-  CRecordingPrompts prompts;
-  CGlobalSettings settings;
-  CFakeClock clock;
-  CActivityLog log{settings, clock};
-  CNoMailProgramDetection mailPrograms;
-  CNoDialupNetworking dialup;
-  CNoMapiProfiles mapiProfiles;
-  CNullDesktop desktop;
-  CMediaPlayer media{desktop, prompts, settings};
   std::vector<std::string> passwordsAsked;
-  CPageServices services{GetModuleHandleW(nullptr),
-                         prompts,
-                         settings,
-                         log,
-                         mailPrograms,
-                         dialup,
-                         mapiProfiles,
-                         media,
-                         "",
-                         [this](const CMailIcon& icon) {
-                           passwordsAsked.push_back(icon.name);
-                           return true;
-                         }};
+  CTestPageServices t{nullptr, "", [this](const CMailIcon& icon) {
+                        passwordsAsked.push_back(icon.name);
+                        return true;
+                      }};
+  CRecordingPrompts& prompts = t.prompts;
+  CGlobalSettings& settings = t.settings;
+  CPageServices& services = t.services;
   CPropertiesWorkingCopy copy;
   std::unique_ptr<CPropertyPageBase> pageObject;
   HWND sheet = nullptr;
@@ -211,7 +182,7 @@ TEST_F(MailboxesPage, TheOnlyIconCannotBeDeleted) {
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, IDC_MAILBOXES_REMOVE)));
   SendMessageW(tree, WM_KEYDOWN, VK_DELETE, 0);
   Pump();
-  EXPECT_EQ(prompts.shown, (std::vector<std::string>{"Can't delete last icon."}));
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Can't delete last icon."}));
   EXPECT_EQ(Items().size(), 1u);
 }
 
@@ -219,7 +190,7 @@ TEST_F(MailboxesPage, ARemovedAccountLeavesTheWorkingCopyOnOk) {
   Open();
   TreeView_SelectItem(tree, Find("alpha"));
   Click(IDC_MAILBOXES_REMOVE);
-  EXPECT_EQ(prompts.shown, (std::vector<std::string>{"Delete account?"}));
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Delete account?"}));
   EXPECT_EQ(Find("alpha"), nullptr);
   EXPECT_NE(copy.accounts.FindById("A2"), nullptr);
 
@@ -238,7 +209,7 @@ TEST_F(MailboxesPage, IconSheetRefusesAnEmptyName) {
   Click(IDC_MAILBOXES_PROPERTIES);
   EXPECT_EQ(passwordsAsked, (std::vector<std::string>{"Home"}));
   EXPECT_NE(g_iconSheetPage, nullptr);
-  EXPECT_EQ(prompts.shown, (std::vector<std::string>{"You must enter a name for the icon."}));
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"You must enter a name for the icon."}));
   EXPECT_TRUE(g_iconSheetKeptOpen);
   EXPECT_EQ(Describe(Find("Home"), "").text, "Home");
 }

@@ -9,15 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "activity_log.h"
-#include "clock.h"
-#include "desktop.h"
-#include "dialup_networking.h"
-#include "global_settings.h"
-#include "mail_program_detection.h"
-#include "mapi_profiles.h"
-#include "media_player.h"
-#include "prompts.h"
+#include "page_test_services_win32.h"
 #include "resource.h"
 #include "utf.h"
 
@@ -25,34 +17,11 @@ namespace tw {
 
 namespace {
 
-class CSilentPrompts : public CPrompts {
- public:
-  PromptAnswer Message(PromptOwner, const std::string&, const std::string&, PromptButtons,
-                       PromptIcon) override {
-    return PromptAnswer::Ok;
-  }
-};
-
 struct CSheetFixture {
-  CSilentPrompts prompts;
-  CGlobalSettings settings;
-  CSystemClock clock;
-  CActivityLog log{settings, clock};
-  CNoMailProgramDetection mailPrograms;
-  CNoDialupNetworking dialup;
-  CNoMapiProfiles mapiProfiles;
-  CNullDesktop desktop;
-  CMediaPlayer media{desktop, prompts, settings};
-  CPageServices services{GetModuleHandleW(nullptr),
-                         prompts,
-                         settings,
-                         log,
-                         mailPrograms,
-                         dialup,
-                         mapiProfiles,
-                         media,
-                         "Work",
-                         [](const CMailIcon&) { return true; }};
+  CSheetFixture() { t.prompts.answer = PromptAnswer::Ok; }
+  testing::CTestPageServices t{nullptr, "Work", [](const CMailIcon&) { return true; }};
+  CGlobalSettings& settings = t.settings;
+  CPageServices& services = t.services;
   CPropertiesWorkingCopy copy;
 };
 

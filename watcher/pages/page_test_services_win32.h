@@ -1,0 +1,73 @@
+// The settings pages' services for tests of their windows: prompts that record what they show
+// and answer as told, and a machine without mail program settings, MAPI profiles or (unless a
+// test brings its own) dial-up networking. Windows only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "activity_log.h"
+#include "desktop.h"
+#include "dialup_networking.h"
+#include "fake_clock.h"
+#include "global_settings.h"
+#include "mail_program_detection.h"
+#include "mapi_profiles.h"
+#include "media_player.h"
+#include "page_services_win32.h"
+#include "prompts.h"
+
+namespace tw::testing {
+
+struct CShownPrompt {
+  PromptOwner owner;
+  std::string text, caption;
+  PromptIcon icon;
+};
+
+class CRecordingPrompts : public CPrompts {
+ public:
+  PromptAnswer answer = PromptAnswer::Yes;
+  std::vector<CShownPrompt> shown;
+
+  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption, PromptButtons,
+                       PromptIcon icon) override {
+    shown.push_back({owner, text, caption, icon});
+    return answer;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const auto& prompt : shown) texts.push_back(prompt.text);
+    return texts;
+  }
+};
+
+struct CTestPageServices {
+  explicit CTestPageServices(CDialupNetworking* dialupNetworking = nullptr,
+                             const std::string& instanceName = "",
+                             std::function<bool(const CMailIcon&)> askIconPassword = nullptr)
+      : services{GetModuleHandleW(nullptr),
+                 prompts,
+                 settings,
+                 log,
+                 mailPrograms,
+                 dialupNetworking ? *dialupNetworking : noDialup,
+                 mapiProfiles,
+                 media,
+                 instanceName,
+                 std::move(askIconPassword)} {}
+
+  CRecordingPrompts prompts;
+  CGlobalSettings settings;
+  CFakeClock clock;
+  CActivityLog log{settings, clock};
+  CNoMailProgramDetection mailPrograms;
+  CNoDialupNetworking noDialup;
+  CNoMapiProfiles mapiProfiles;
+  CNullDesktop desktop;
+  CMediaPlayer media{desktop, prompts, settings};
+  CPageServices services;
+};
+
+}  // namespace tw::testing
