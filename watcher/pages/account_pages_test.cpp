@@ -9,29 +9,13 @@
 
 #include "mail_program_detection.h"
 #include "prompts.h"
+#include "recording_prompts.h"
 
 namespace tw {
 
 namespace {
 
-struct CShownMessage {
-  PromptOwner owner;
-  std::string text;
-  std::string caption;
-  PromptButtons buttons;
-  PromptIcon icon;
-};
-
-class CRecordingPrompts : public CPrompts {
- public:
-  std::vector<CShownMessage> shown;
-  PromptAnswer answer = PromptAnswer::Yes;
-  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption,
-                       PromptButtons buttons, PromptIcon icon) override {
-    shown.push_back({owner, text, caption, buttons, icon});
-    return answer;
-  }
-};
+using testing::CRecordingPrompts;
 
 // Mail program settings of some vendors; Import fills the account as a mail program's
 // settings would.

@@ -1,4 +1,5 @@
 #include "connection_page.h"
+#include "recording_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +11,7 @@ namespace tw {
 
 namespace {
 
-struct CShownMessage {
-  std::string text;
-  std::string caption;
-  PromptIcon icon;
-};
-
-class CRecordingPrompts : public CPrompts {
- public:
-  std::vector<CShownMessage> shown;
-  PromptAnswer answer = PromptAnswer::Yes;
-  PromptAnswer Message(PromptOwner, const std::string& text, const std::string& caption, PromptButtons,
-                       PromptIcon icon) override {
-    shown.push_back({text, caption, icon});
-    return answer;
-  }
-};
+using testing::CRecordingPrompts;
 
 class CFakeDialup : public CDialupNetworking {
  public:

@@ -1,4 +1,5 @@
 #include "icon_general_page.h"
+#include "recording_prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,21 +11,7 @@ namespace tw {
 
 namespace {
 
-struct CShownMessage {
-  std::string text;
-  std::string caption;
-  PromptButtons buttons;
-};
-
-class CRecordingPrompts : public CPrompts {
- public:
-  std::vector<CShownMessage> shown;
-  PromptAnswer Message(PromptOwner, const std::string& text, const std::string& caption,
-                       PromptButtons buttons, PromptIcon) override {
-    shown.push_back({text, caption, buttons});
-    return PromptAnswer::Ok;
-  }
-};
+using testing::CRecordingPrompts;
 
 class IconGeneralPage : public ::testing::Test {
  protected:
@@ -46,7 +33,7 @@ class IconGeneralPage : public ::testing::Test {
   std::vector<std::unique_ptr<CMailAccount>> owned;
   std::vector<CMailAccount*> accounts;
   CMailIcon icon;
-  CRecordingPrompts prompts;
+  CRecordingPrompts prompts{PromptAnswer::Ok};
 };
 
 }  // namespace

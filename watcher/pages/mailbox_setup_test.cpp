@@ -9,27 +9,13 @@
 
 #include "global_settings.h"
 #include "prompts.h"
+#include "recording_prompts.h"
 
 namespace tw {
 
 namespace {
 
-struct CShownMessage {
-  std::string text;
-  std::string caption;
-  PromptIcon icon;
-};
-
-class CRecordingPrompts : public CPrompts {
- public:
-  std::vector<CShownMessage> shown;
-  PromptAnswer answer = PromptAnswer::Yes;
-  PromptAnswer Message(PromptOwner, const std::string& text, const std::string& caption, PromptButtons,
-                       PromptIcon icon) override {
-    shown.push_back({text, caption, icon});
-    return answer;
-  }
-};
+using testing::CRecordingPrompts;
 
 class CRecordingFocus : public CAccountFieldFocus {
  public:

@@ -7,28 +7,13 @@
 #include <vector>
 
 #include "properties_working_copy.h"
+#include "recording_prompts.h"
 
 namespace tw {
 
 namespace {
 
-struct CShownMessage {
-  std::string text;
-  std::string caption;
-  PromptButtons buttons;
-  PromptIcon icon;
-};
-
-class CRecordingPrompts : public CPrompts {
- public:
-  std::vector<CShownMessage> shown;
-  PromptAnswer answer = PromptAnswer::Ok;
-  PromptAnswer Message(PromptOwner, const std::string& text, const std::string& caption,
-                       PromptButtons buttons, PromptIcon icon) override {
-    shown.push_back({text, caption, buttons, icon});
-    return answer;
-  }
-};
+using testing::CRecordingPrompts;
 
 std::unique_ptr<CMailAccount> Account(const std::string& id, const std::string& name) {
   auto account = std::make_unique<CPop3Account>();
@@ -72,7 +57,7 @@ class MailboxTree : public ::testing::Test {
 
   CPropertiesWorkingCopy copy;
   CMailboxTree tree;
-  CRecordingPrompts prompts;
+  CRecordingPrompts prompts{PromptAnswer::Ok};
 };
 
 using Sel = CMailboxSelection;

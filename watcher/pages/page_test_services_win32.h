@@ -16,32 +16,9 @@
 #include "mapi_profiles.h"
 #include "media_player.h"
 #include "page_services_win32.h"
-#include "prompts.h"
+#include "recording_prompts.h"
 
 namespace tw::testing {
-
-struct CShownPrompt {
-  PromptOwner owner;
-  std::string text, caption;
-  PromptIcon icon;
-};
-
-class CRecordingPrompts : public CPrompts {
- public:
-  PromptAnswer answer = PromptAnswer::Yes;
-  std::vector<CShownPrompt> shown;
-
-  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption, PromptButtons,
-                       PromptIcon icon) override {
-    shown.push_back({owner, text, caption, icon});
-    return answer;
-  }
-  std::vector<std::string> Texts() const {
-    std::vector<std::string> texts;
-    for (const auto& prompt : shown) texts.push_back(prompt.text);
-    return texts;
-  }
-};
 
 struct CTestPageServices {
   explicit CTestPageServices(CDialupNetworking* dialupNetworking = nullptr,
