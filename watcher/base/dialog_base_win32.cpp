@@ -1,5 +1,6 @@
 #include "dialog_base_win32.h"
 
+#include <commdlg.h>
 #include <windowsx.h>
 
 #include <utility>
@@ -268,6 +269,29 @@ int CALLBACK CountingSheetCallback(HWND hwnd, UINT msg, LPARAM lParam) {
 }
 
 }  // namespace
+
+std::optional<std::string> ChooseFileToOpen(HWND owner, const std::string& title, const std::string& filter,
+                                            const std::string& start, DWORD* filterIndex) {
+  std::wstring parts = Widen(filter);
+  for (wchar_t& c : parts)
+    if (c == L'|') c = L'\0';
+  const std::wstring caption = Widen(title);
+  wchar_t path[MAX_PATH] = L"";
+  const std::wstring current = Widen(start);
+  if (current.size() < MAX_PATH) current.copy(path, current.size());
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = parts.c_str();
+  ofn.nFilterIndex = filterIndex ? *filterIndex : 1;
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrTitle = caption.c_str();
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  if (!GetOpenFileNameW(&ofn)) return std::nullopt;
+  if (filterIndex) *filterIndex = ofn.nFilterIndex;
+  return Narrow(path);
+}
 
 bool RunModalPropertySheet(PROPSHEETHEADERW& header) {
   t_innerCallback = (header.dwFlags & PSH_USECALLBACK) ? header.pfnCallback : nullptr;

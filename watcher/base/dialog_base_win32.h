@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace tw {
@@ -139,6 +140,13 @@ class CPropertyPageBase : public CDialogBase {
   static INT_PTR CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static UINT CALLBACK Released(HWND hwnd, UINT msg, PROPSHEETPAGEW* page);
 };
+
+// The system's chooser of a file to open, titled title. filter holds its parts separated by bars
+// ("Programs|*.exe|All Files|*.*|"); the chooser opens at start. filterIndex, when given, names
+// the part shown first (from 1) and takes the one the user last chose. The chosen file, which
+// exists; nothing when the user cancelled.
+std::optional<std::string> ChooseFileToOpen(HWND owner, const std::string& title, const std::string& filter,
+                                            const std::string& start, DWORD* filterIndex = nullptr);
 
 // Runs a modal property sheet and tells whether it was closed with OK. The control itself
 // reports OK as a positive result only when some page called itself changed, which a sheet

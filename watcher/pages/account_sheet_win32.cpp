@@ -1,7 +1,5 @@
 #include "account_sheet_win32.h"
 
-#include <commdlg.h>
-
 #include <utility>
 #include <vector>
 
@@ -198,22 +196,10 @@ class CGeneralSetupPage : public CAccountPageBase {
 
  private:
   void Browse() {
-    wchar_t path[MAX_PATH] = L"";
-    const std::wstring current = Widen(ItemText(IDC_ACCOUNT_MAIL_PROGRAM));
-    if (current.size() < MAX_PATH) current.copy(path, current.size());
-    // The bars of the filter stand for the zeros between its parts.
-    std::wstring filter = L"Programs|*.exe;*.com;*.bat;*.cmd|All Files|*.*|";
-    for (wchar_t& c : filter)
-      if (c == L'|') c = L'\0';
-    OPENFILENAMEW ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = Handle();
-    ofn.lpstrFilter = filter.c_str();
-    ofn.lpstrFile = path;
-    ofn.nMaxFile = MAX_PATH;
-    ofn.lpstrTitle = L"Find Mail Program";
-    ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-    if (GetOpenFileNameW(&ofn)) SetItemText(IDC_ACCOUNT_MAIL_PROGRAM, Narrow(path));
+    if (auto chosen =
+            ChooseFileToOpen(Handle(), "Find Mail Program", "Programs|*.exe;*.com;*.bat;*.cmd|All Files|*.*|",
+                             ItemText(IDC_ACCOUNT_MAIL_PROGRAM)))
+      SetItemText(IDC_ACCOUNT_MAIL_PROGRAM, *chosen);
   }
 
   CMailAccount& m_account;

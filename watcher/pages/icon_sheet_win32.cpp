@@ -1,7 +1,5 @@
 #include "icon_sheet_win32.h"
 
-#include <commdlg.h>
-
 #include <array>
 #include <memory>
 #include <string>
@@ -138,27 +136,15 @@ void CIconGeneralPage::ShowPreviews() {
 }
 
 bool CIconGeneralPage::ChooseCustomFile() {
-  std::wstring filter;
-  for (const CFileFilter& f : kCustomIconFilters) {
-    filter += Widen(f.label) + L'\0' + Widen(f.pattern) + L'\0';
-  }
-  std::wstring title = Widen(kCustomIconChooserTitle);
-  wchar_t path[MAX_PATH] = L"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = Handle();
-  ofn.lpstrFilter = filter.c_str();
-  ofn.nFilterIndex = g_lastCustomIconFilter;
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = title.c_str();
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-  if (!GetOpenFileNameW(&ofn)) return false;
-  g_lastCustomIconFilter = ofn.nFilterIndex;
+  std::string filter;
+  for (const CFileFilter& f : kCustomIconFilters) filter += std::string(f.label) + "|" + f.pattern + "|";
+  const std::optional<std::string> chosen =
+      ChooseFileToOpen(Handle(), kCustomIconChooserTitle, filter, "", &g_lastCustomIconFilter);
+  if (!chosen) return false;
 
   CMailIcon trial(m_preview);
   trial.customIcons = true;
-  trial.customIconFile = Narrow(path);
+  trial.customIconFile = *chosen;
   trial.images = nullptr;
   if (!LoadIconImages(trial, m_services.module) || !trial.images) {
     m_services.prompts.Message(reinterpret_cast<PromptOwner>(Handle()), "Invalid Custom Icon File",

@@ -1,6 +1,5 @@
 #include "media_file_dialog_win32.h"
 
-#include <commdlg.h>
 #include <shlobj.h>
 
 #include "general_page.h"
@@ -17,10 +16,10 @@ namespace {
 constexpr std::size_t kMediaTextLimit = 260;
 
 // The chooser's filter, "|" between the parts.
-const wchar_t kMediaFilter[] =
-    L"Common Files (*.avi;*.bmp;*.exe;*.scr;*.wav)|*.avi;*.bmp;*.exe;*.scr;*.wav|"
-    L"Media Files (*.avi;*.wav;*.qt;*.mpg;*.mpeg;*.ram)|*.avi;*.wav;*.qt;*.mpg;*.mpeg;*.ram|"
-    L"Pictures|*.bmp;*.gif;*.jpg;*.jpeg|Programs|*.exe;*.com;*.bat;*.scr|All Files|*.*|";
+const char kMediaFilter[] =
+    "Common Files (*.avi;*.bmp;*.exe;*.scr;*.wav)|*.avi;*.bmp;*.exe;*.scr;*.wav|"
+    "Media Files (*.avi;*.wav;*.qt;*.mpg;*.mpeg;*.ram)|*.avi;*.wav;*.qt;*.mpg;*.mpeg;*.ram|"
+    "Pictures|*.bmp;*.gif;*.jpg;*.jpeg|Programs|*.exe;*.com;*.bat;*.scr|All Files|*.*|";
 
 struct CSpecialParameter {
   const wchar_t* label;
@@ -85,21 +84,9 @@ void CMediaFileDialog::OnHelpKey(const HELPINFO& info) {
 }
 
 void CMediaFileDialog::BrowseFile() {
-  std::wstring filter = kMediaFilter;
-  for (wchar_t& c : filter)
-    if (c == L'|') c = L'\0';
-  wchar_t file[MAX_PATH] = {};
-  const std::wstring current = Widen(ItemText(IDC_MEDIA_FILE_PATH));
-  lstrcpynW(file, current.c_str(), MAX_PATH);
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = Handle();
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = MAX_PATH;
-  ofn.lpstrTitle = L"Choose Media File";
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (GetOpenFileNameW(&ofn)) SetItemText(IDC_MEDIA_FILE_PATH, Narrow(file));
+  if (auto chosen =
+          ChooseFileToOpen(Handle(), "Choose Media File", kMediaFilter, ItemText(IDC_MEDIA_FILE_PATH)))
+    SetItemText(IDC_MEDIA_FILE_PATH, *chosen);
 }
 
 void CMediaFileDialog::BrowseFolder() {
