@@ -236,10 +236,16 @@ bool CMailboxesPage::OnNotify(const NMHDR& header, LRESULT& result) {
         result = 0;
         return true;
       }
-      case NM_DBLCLK:
-        Properties();
+      case NM_DBLCLK: {
+        // Only a double click on an item (whose first click selected it) opens its properties.
+        const DWORD position = GetMessagePos();
+        TVHITTESTINFO hit{};
+        hit.pt = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
+        ScreenToClient(header.hwndFrom, &hit.pt);
+        if (TreeView_HitTest(header.hwndFrom, &hit) && (hit.flags & TVHT_ONITEM)) Properties();
         result = 0;
         return true;
+      }
       default: return false;
     }
   }
