@@ -22,3 +22,10 @@
 #define IDI_PAGE_SECURITY 150
 #define IDI_ACCOUNT_ITEM 154
 #define IDI_PAGE_MAILBOX_SETUP IDI_TIDEWATCH_SMALL
+
+// The images of a message in the Envelope Information window: plain, with attachments,
+// previewed, locked (the padlock of the Security page).
+#define IDI_MESSAGE 130
+#define IDI_MESSAGE_ATTACHMENTS 145
+#define IDI_MESSAGE_PREVIEWED 121
+#define IDI_MESSAGE_LOCKED IDI_PAGE_SECURITY

@@ -10,12 +10,14 @@
 // The settings pages, each set in a header of its own.
 #include "account_resource.h"
 #include "connection_resource.h"
+#include "envelope_options_resource.h"
+#include "envelope_resource.h"
 #include "icon_pages_resource.h"
 #include "mailboxes_resource.h"
 #include "properties_resource.h"
 
 // Menus
-#define IDR_MENUS 103  // pop-ups: tray "ContextMenu" first, "ScheduleContext" sixth
+#define IDR_MENUS 103  // pop-ups at the MENU_POSITION_... of envelope_resource.h
 
 // Dialogs
 #define IDD_ACTIVITY_LOG 115

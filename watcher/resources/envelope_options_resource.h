@@ -1,0 +1,4 @@
+// Dialog and control numbers of "Envelope Options".
+#pragma once
+
+#define IDD_ENVELOPE_OPTIONS 1139
