@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Regenerates Tidewatch's .ico files from the vector drawings below.
+"""Regenerates Tidewatch's .ico files from the vector drawings below, and the
+Envelope Information window's toolbar strip from toolbar_art.py.
 
 Run from anywhere:  python3 watcher/resources/icons/make_icons.py [--preview out.png]
 
@@ -19,6 +20,10 @@ import os
 import struct
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no __pycache__ left among the resources
+import toolbar_art  # noqa: E402  (beside this script, wherever it is run from)
 
 OUT_DIR = os.path.dirname(os.path.abspath(__file__))
 
@@ -267,7 +272,7 @@ GEOMETRY = {
 }
 
 
-def envelope(g, outline=OUTLINE):
+def envelope(g, outline=OUTLINE, fill=BODY):
     x0, y0, x1, y1 = g['body']
     t = g['stroke']
     r = g['radius']
@@ -282,7 +287,7 @@ def envelope(g, outline=OUTLINE):
     v = intersect(union(segment(lx, ty, cx, g['apex'], fw),
                         segment(cx, g['apex'], rx, ty, fw)), inner)
     return [
-        (outer, BODY),
+        (outer, fill),
         (v, FLAP),
         (minus(outer, inner), outline),
     ]
@@ -457,11 +462,11 @@ def pixel_layers(rows, x0, y0, u, colours):
             for ch, paint in colours if any(ch in r for r in rows)]
 
 
-def small_envelope(x0, y0, x1, y1, u):
+def small_envelope(x0, y0, x1, y1, u, fill=BODY):
     """Envelope in the tray icon's style, any size, on the 16-unit grid."""
     return envelope(dict(body=(x0 * u, y0 * u, x1 * u, y1 * u), stroke=u,
                          radius=1.0 * u, flap=1.0 * u,
-                         apex=(y0 + (y1 - y0) * 0.62) * u))
+                         apex=(y0 + (y1 - y0) * 0.62) * u), fill=fill)
 
 
 def page_mailboxes(u):
@@ -688,6 +693,111 @@ PAGE_ICONS = {
 
 def page_drawing(name, size):
     return PAGE_ICONS[name](size // 16)
+
+
+# ---------------------------------------------------------------- message icons
+#
+# One per row of the Envelope Information window's list, at 16px on a white
+# list and 32px. They sit in a column with the Security page's padlock (a
+# locked message), so they share its outline and 16-unit grid. The envelope
+# is tinted rather than white so a previewed message's white letter stands
+# out of it, and each state changes the silhouette, not just a detail, so
+# the three tell apart at a glance.
+
+PAPER = rgb('#f6e3a8')
+PAPER_INSIDE = rgb('#d9bd6a')
+LETTER_LINE = rgb('#5b86c4')
+CLIP = rgb('#1f6fd1')
+
+
+def message(u):
+    return small_envelope(0, 3, 16, 14, u, fill=PAPER)
+
+
+# A clip of one wire: the outer loop closed at the bottom, the inner one at
+# the top, each end left open, as a real one looks from the front.
+CLIP_16 = (
+    '...#.',
+    '..#.#',
+    '#.#.#',
+    '#.#.#',
+    '#.#.#',
+    '#.#.#',
+    '#.#.#',
+    '#...#',
+    '#...#',
+    '.###.',
+)
+
+
+def clip(u, grow):
+    # Wire centre lines on the 16-unit grid: left, middle and right legs.
+    w = 0.9 + 2.0 * grow
+    lx, mx, rx = 9.75, 11.25, 12.75
+    top, bottom, left_top, mid_bottom = 1.5, 8.5, 3.0, 7.0
+    outer_r = (rx - lx) / 2.0
+    inner_r = (rx - mx) / 2.0
+    parts = [
+        segment(lx * u, left_top * u, lx * u, bottom * u, w * u),
+        segment(rx * u, top * u, rx * u, bottom * u, w * u),
+        segment(mx * u, top * u, mx * u, mid_bottom * u, w * u),
+        arc((lx + rx) / 2.0 * u, bottom * u, (outer_r - w / 2.0) * u,
+            (outer_r + w / 2.0) * u, 0.0, 180.0),
+        arc((mx + rx) / 2.0 * u, top * u, (inner_r - w / 2.0) * u,
+            (inner_r + w / 2.0) * u, 180.0, 360.0),
+    ]
+    return union(*parts)
+
+
+def message_attachments(u):
+    layers = message(u)
+    if u == 1:
+        return (layers + pixel_layers(dilate(CLIP_16), 8, -1, u, (('c', CLEAR),)) +
+                pixel_layers(CLIP_16, 9, 0, u, (('#', CLIP),)))
+    return layers + [(clip(u, 0.6), CLEAR), (clip(u, 0.0), CLIP)]
+
+
+def message_previewed(u):
+    # Opened: the flap folded back, the letter drawn half out, and the front
+    # pocket, whose V now shows the darker inside above it.
+    x0, y0, x1, y1 = 0, 6, 16, 15
+    flap = polygon([(x0 * u, y0 * u), (8 * u, 2.0 * u), (x1 * u, y0 * u)])
+    flap_in = polygon([(2.2 * u, (y0 - 0.1) * u), (8 * u, 3.4 * u), (13.8 * u, (y0 - 0.1) * u)])
+    back = rrect(x0 * u, y0 * u, x1 * u, y1 * u, 1.0 * u)
+    back_in = rrect((x0 + 1) * u, (y0 + 1) * u, (x1 - 1) * u, (y1 - 1) * u)
+    apex = 11.5
+    pocket = polygon([(x0 * u, y0 * u), (8 * u, apex * u), (x1 * u, y0 * u),
+                      (x1 * u, y1 * u), (x0 * u, y1 * u)])
+    layers = [
+        (flap, OUTLINE),
+        (flap_in, PAPER_INSIDE),
+        (back, OUTLINE),
+        (back_in, PAPER_INSIDE),
+        (rrect(3 * u, 1 * u, 13 * u, 12 * u), OUTLINE),
+        (rrect(4 * u, 2 * u, 12 * u, 12 * u), WHITE),
+    ]
+    for y, x_end in ((3, 11), (5, 11), (7, 9)):
+        layers.append((rrect(5 * u, y * u, x_end * u, (y + 1) * u), LETTER_LINE))
+    layers += [
+        (intersect(pocket, back_in), PAPER),
+        (intersect(union(segment(0.5 * u, (y0 + 0.5) * u, 8 * u, apex * u, 1.0 * u),
+                         segment(8 * u, apex * u, 15.5 * u, (y0 + 0.5) * u, 1.0 * u)),
+                   back_in), OUTLINE),
+        # Sides and bottom only: the top edge lies behind the letter.
+        (minus(back, rrect((x0 + 1) * u, (y0 - 1) * u, (x1 - 1) * u, (y1 - 1) * u)), OUTLINE),
+    ]
+    return layers
+
+
+MESSAGE_ICONS = {
+    'message': message,
+    'message_attachments': message_attachments,
+    'message_previewed': message_previewed,
+}
+
+
+def message_drawing(name, size):
+    return MESSAGE_ICONS[name](size // 16)
 
 
 # ---------------------------------------------------------------- palette
@@ -961,9 +1071,18 @@ def write_preview(path, all_images, all_entries):
     # Page icons are only judged where the sheets show them, so their rows
     # also carry both sizes unscaled next to the enlarged entries.
     page_columns = [('32', 16), ('32', 32), ('8', 16), ('8', 32), ('actual', 16), ('actual', 32)]
-    rows = list(ICONS) + [n for n in PAGE_ICONS if n in all_images]
+    sheet_icons = [n for n in list(PAGE_ICONS) + list(MESSAGE_ICONS) if n in all_images]
+    rows = list(ICONS) + sheet_icons
     width = cell * len(columns)
-    height = cell * len(rows) * len(backgrounds)
+    icons_height = cell * len(rows) * len(backgrounds)
+    # Below the icons: the message column as the list shows it (white, one
+    # row per 18px, then enlarged) and the toolbar strip on its own grey.
+    list_names = [n for n in ('message', 'message_attachments', 'message_previewed',
+                              'page_security') if n in all_images]
+    list_height = 16 + 18 * len(list_names) * scale + 16
+    strip_rows = toolbar_art.strip()
+    strip_height = 16 + len(strip_rows) * scale + 16 + len(strip_rows) + 16
+    height = icons_height + list_height + strip_height
     canvas = [[0, 0, 0] * width for _ in range(height)]
 
     def put(ox, oy, size, pixels, bg, k=scale):
@@ -983,7 +1102,7 @@ def write_preview(path, all_images, all_entries):
             oy0 = (bi * len(rows) + ii) * cell
             for y in range(oy0, oy0 + cell):
                 canvas[y][:] = list(bg) * width
-            for ci, (kind, s) in enumerate(page_columns if name in PAGE_ICONS else columns):
+            for ci, (kind, s) in enumerate(page_columns if name in sheet_icons else columns):
                 imgs = all_images[name]
                 k = 1 if kind == 'actual' else scale
                 if kind in ('32', 'actual'):
@@ -1001,7 +1120,60 @@ def write_preview(path, all_images, all_entries):
                 ox = ci * cell + (cell - s * k) // 2
                 oy = oy0 + (cell - s * k) // 2
                 put(ox, oy, s, px, bg, k)
+
+    white = (255, 255, 255)
+    top = icons_height
+    for y in range(top, top + list_height):
+        canvas[y][:] = list(white) * width
+    for i, name in enumerate(list_names):
+        px = all_images[name][16].pixels
+        put(16, top + 16 + 18 * i, 16, px, white, 1)
+        put(64, top + 16 + 18 * i * scale, 16, px, white)
+        put(64 + 24 * scale, top + 16 + 18 * i * scale, 32, px_of(all_images[name], 32),
+            white, scale // 2)
+
+    top += list_height
+    grey = toolbar_art.BACKGROUND
+    for y in range(top, top + strip_height):
+        canvas[y][:] = list(grey) * width
+    for y, row in enumerate(strip_rows):
+        for x, c in enumerate(row):
+            for dy in range(scale):
+                line = canvas[top + 16 + y * scale + dy]
+                for dx in range(scale):
+                    i = 3 * (16 + x * scale + dx)
+                    line[i:i + 3] = c
+            i = 3 * (16 + x)
+            canvas[top + 16 + len(strip_rows) * scale + 16 + y][i:i + 3] = c
+    # Thin marks between the enlarged images, in a colour the strip never uses.
+    for k in range(1, toolbar_art.COUNT):
+        x = 16 + k * toolbar_art.CELL_W * scale
+        for y in range(top + 8, top + 12):
+            canvas[y][3 * x:3 * x + 3] = [255, 0, 255]
     write_png(path, width, height, canvas)
+
+
+def px_of(images, size):
+    return images[size].pixels
+
+
+# ---------------------------------------------------------------- toolbar
+
+def write_toolbar():
+    rows = toolbar_art.strip()
+    path = os.path.join(OUT_DIR, 'envelope_toolbar.bmp')
+    with open(path, 'wb') as f:
+        f.write(toolbar_art.encode_bmp(rows))
+    with open(path, 'rb') as f:
+        data = f.read()
+    try:
+        problems = toolbar_art.verify(data)
+        check(toolbar_art.decode_bmp(data) == rows, 'envelope_toolbar.bmp: pixels differ')
+    except ValueError as e:
+        problems = [str(e)]
+    check(not problems, 'envelope_toolbar.bmp: ' + '; '.join(problems))
+    print('%-29s ok  %d images of %dx%d' % ('envelope_toolbar.bmp', toolbar_art.COUNT,
+                                           toolbar_art.CELL_W, toolbar_art.CELL_H))
 
 
 # ---------------------------------------------------------------- main
@@ -1015,6 +1187,7 @@ def main(argv):
     all_entries = {}
     jobs = [(name, TRUE_COLOUR_SIZES, lambda n, s: drawing(draw_name(n), s)) for name in ICONS]
     jobs += [(name, PAGE_SIZES, page_drawing) for name in PAGE_ICONS]
+    jobs += [(name, PAGE_SIZES, message_drawing) for name in MESSAGE_ICONS]
     for name, sizes, draw in jobs:
         images = {s: render(s, draw(name, s)) for s in sizes}
         path = os.path.join(OUT_DIR, name + '.ico')
@@ -1024,12 +1197,13 @@ def main(argv):
         all_entries[name] = verify(path, name, images)
         body = [100.0 * sum(images[s].body_mask) / (s * s) for s in sizes]
         print('%-29s ok  body %s' % (name + '.ico', ' '.join('%2.0f%%' % b for b in body)))
-        if name in PAGE_ICONS:
+        if name in PAGE_ICONS or name in MESSAGE_ICONS:
             continue
         if name != 'error':
             check(min(body) > 25, '%s: recolourable area too small' % name)
         else:
             check(max(body) == 0, 'error: badge must not contain the key')
+    write_toolbar()
     if preview:
         write_preview(preview, all_images, all_entries)
         print('preview written to', preview)
