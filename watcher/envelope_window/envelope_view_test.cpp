@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "command_ids.h"
+#include "text.h"
 #include "utf.h"
 
 namespace tw {
@@ -132,7 +133,7 @@ const std::string kFffd = "\xEF\xBF\xBD";
 void ExpectReadableCell(const std::string& cell, const std::string& what) {
   const std::wstring wide = Widen(cell);
   EXPECT_EQ(Narrow(wide), cell) << what << ": not valid UTF-8";
-  EXPECT_LE(wide.size(), kEnvelopeCellMaxChars) << what;
+  EXPECT_LE(CountChars(cell), kEnvelopeCellMaxChars) << what;
   for (wchar_t ch : wide)
     EXPECT_FALSE(ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) << what << ": control " << unsigned(ch);
 }
