@@ -179,8 +179,8 @@ void CMessageList::Sort(int dataColumn, bool ascending, const CAccountFacts& acc
   if (n < 2) return;
 
   // Each record's key becomes a number with the same order (texts by their rank among the distinct
-  // folded texts), so the exchange below compares numbers; -1 marks an account that does not exist,
-  // which is never swapped.
+  // folded texts), so the sort below compares numbers; -1 marks an account that does not exist,
+  // which never moves.
   std::vector<std::int64_t> keys(n);
   if (dataColumn == 4) {
     for (std::size_t k = 0; k < n; ++k) keys[k] = m_items[k]->size;
@@ -208,23 +208,20 @@ void CMessageList::Sort(int dataColumn, bool ascending, const CAccountFacts& acc
       keys[k] =
           present[k] ? std::lower_bound(distinct.begin(), distinct.end(), texts[k]) - distinct.begin() : -1;
   }
-  const bool guarded = dataColumn == 0;
-
+  // A stable sort, so messages with equal keys keep their order however often the user sorts;
+  // a message whose account is gone keeps its place and the others sort around it.
+  std::vector<std::size_t> slots;
+  slots.reserve(n);
+  for (std::size_t k = 0; k < n; ++k)
+    if (keys[k] >= 0 || dataColumn != 0) slots.push_back(k);
+  std::vector<std::size_t> sortedSlots = slots;
+  std::stable_sort(sortedSlots.begin(), sortedSlots.end(), [&](std::size_t a, std::size_t b) {
+    return ascending ? keys[a] < keys[b] : keys[a] > keys[b];
+  });
+  if (sortedSlots == slots) return;
   std::vector<std::size_t> order(n);
   for (std::size_t k = 0; k < n; ++k) order[k] = k;
-  bool moved = false;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    for (std::size_t j = i; j < n; ++j) {
-      const std::int64_t a = keys[order[i]];
-      const std::int64_t b = keys[order[j]];
-      if (guarded && (a < 0 || b < 0)) continue;
-      if (ascending ? a > b : a < b) {
-        std::swap(order[i], order[j]);
-        moved = true;
-      }
-    }
-  }
-  if (!moved) return;
+  for (std::size_t k = 0; k < slots.size(); ++k) order[slots[k]] = sortedSlots[k];
 
   std::vector<std::unique_ptr<CMessageSummary>> sorted;
   sorted.reserve(n);

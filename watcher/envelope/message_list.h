@@ -89,7 +89,8 @@ class CMessageList {
   void MarkNewNotified();
   void UnhideAll();
   // Data columns: 0 account name, 1 sender address, 2 subject, 3 date received, 4 size; any other
-  // number sorts by date received.
+  // number sorts by date received. Stable: equal keys keep their order. By account name, a message
+  // whose account is gone keeps its position.
   void Sort(int dataColumn, bool ascending, const CAccountFacts& accounts);
   void DropOrphans(const CAccountFacts& accounts);
 

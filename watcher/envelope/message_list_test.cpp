@@ -277,7 +277,7 @@ TEST(MessageList, FindsEachOfTenThousandMessagesWhileTheyAreAppended) {
   EXPECT_EQ(list.Find(accounts[1], "UID0"), nullptr);
 }
 
-TEST(MessageList, SortIsTheExchangeSortWithItsOrderOfEqualKeys) {
+TEST(MessageList, SortOrdersEachColumnAndKeepsEqualKeysInOrder) {
   CFakeAccounts accounts;
   struct Row {
     const char* identity;
@@ -294,11 +294,11 @@ TEST(MessageList, SortIsTheExchangeSortWithItsOrderOfEqualKeys) {
     std::vector<Row> rows;
     const char* expected;
   } cases[] = {
-      // Equal keys: a is swapped past b, where a stable sort would keep a before b.
+      // Equal keys keep their order, though c moves past both.
       {4,
        true,
        {{"a", "2", "", "", "", "", 2}, {"b", "2", "", "", "", "", 2}, {"c", "2", "", "", "", "", 1}},
-       "c,b,a"},
+       "c,a,b"},
       {4,
        false,
        {{"a", "2", "", "", "", "", 1},
@@ -306,7 +306,7 @@ TEST(MessageList, SortIsTheExchangeSortWithItsOrderOfEqualKeys) {
         {"c", "2", "", "", "", "", 2},
         {"d", "2", "", "", "", "", 3}},
        "b,d,c,a"},
-      // Account names; a message whose account is gone is never swapped with another.
+      // Account names; a message whose account is gone keeps its place.
       {0,
        true,
        {{"a", "3", "", "", "", "", 0}, {"b", "9", "", "", "", "", 0}, {"c", "2", "", "", "", "", 0}},
@@ -318,14 +318,14 @@ TEST(MessageList, SortIsTheExchangeSortWithItsOrderOfEqualKeys) {
       // The sender's address decides, not the name the window shows.
       {1, true, {{"a", "2", "z@x", "Al", "", "", 0}, {"b", "2", "m@x", "Zoe", "", "", 0}}, "b,a"},
       // Letters are compared without regard to case, as lower case: "_" comes before letters, and
-      // "A" and "a" are equal, yet exchanged on the way.
+      // "A" and "a" are equal, so they keep their order.
       {2,
        true,
        {{"a", "2", "", "", "b", "", 0},
         {"b", "2", "", "", "A", "", 0},
         {"c", "2", "", "", "a", "", 0},
         {"d", "2", "", "", "_", "", 0}},
-       "d,c,b,a"},
+       "d,b,c,a"},
       {3,
        false,
        {{"a", "2", "", "", "", "2001/01/01 10:00:00", 0},
@@ -353,8 +353,8 @@ TEST(MessageList, SortIsTheExchangeSortWithItsOrderOfEqualKeys) {
   }
 }
 
-// The exchange written out directly on the record fields, against many small random lists.
-TEST(MessageList, SortMatchesTheExchangeOnRandomLists) {
+// A stable sort written out directly on the record fields, against many small random lists.
+TEST(MessageList, SortMatchesAStableSortOnRandomLists) {
   CFakeAccounts accounts;
   auto fold = [](std::string s) {
     for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -390,11 +390,18 @@ TEST(MessageList, SortMatchesTheExchangeOnRandomLists) {
       m->size = static_cast<std::int64_t>(random() % 3);
       expected.push_back(m);
     }
-    for (std::size_t i = 0; i + 1 < n; ++i)
-      for (std::size_t j = i; j < n; ++j)
-        if (ascending ? greater(*expected[i], *expected[j], column)
-                      : greater(*expected[j], *expected[i], column))
-          std::swap(expected[i], expected[j]);
+    // By account name, messages of a missing account stay where they are.
+    std::vector<std::size_t> slots;
+    std::vector<const CMessageSummary*> movable;
+    for (std::size_t k = 0; k < n; ++k)
+      if (column != 0 || accounts.FindName(expected[k]->accountId)) {
+        slots.push_back(k);
+        movable.push_back(expected[k]);
+      }
+    std::stable_sort(movable.begin(), movable.end(), [&](const CMessageSummary* a, const CMessageSummary* b) {
+      return ascending ? greater(*b, *a, column) : greater(*a, *b, column);
+    });
+    for (std::size_t k = 0; k < slots.size(); ++k) expected[slots[k]] = movable[k];
     list.Sort(column, ascending, accounts);
     for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(list.At(k), expected[k]) << round << " " << k;
   }

@@ -416,12 +416,11 @@ TEST(EnvelopeView, DefaultSortListsNewestFirst) {
                         {"same3", S::New, "2024/02/01 10:00:00"},
                         {"undated", S::New, ""}}),
             "newest,same1,same2,same3,old,undated");
-  // Equal dates are never exchanged with each other, but the exchange that brings a newer one
-  // forward can carry one equal date past another: the order is the exchange's, not a stable one.
+  // Bringing a newer one forward carries no equal date past another.
   EXPECT_EQ(sortedRows({{"same1", S::New, "2024/02/01 10:00:00"},
                         {"same2", S::New, "2024/02/01 10:00:00"},
                         {"newer", S::New, "2024/02/02 10:00:00"}}),
-            "newer,same2,same1");
+            "newer,same1,same2");
 }
 
 TEST(EnvelopeView, KeysGiveTheirCommandsAndNothingElse) {
