@@ -34,8 +34,6 @@ bool CCheckList::Create(HWND dialog, int listId, ClickHandler onClick) {
   m_onClick = std::move(onClick);
   m_top = -1;
   if (g_nextBoxId == 0) g_nextBoxId = listId + 1;
-  // The entries are painted opaque; the boxes on them must not be painted over.
-  SetWindowLongPtrW(list, GWL_STYLE, style | WS_CLIPCHILDREN);
   if (SendMessageW(list, LB_GETITEMHEIGHT, 0, 0) < kMinEntryHeight)
     SendMessageW(list, LB_SETITEMHEIGHT, 0, kMinEntryHeight);
   // Entries made before have no box and no value.
@@ -175,8 +173,15 @@ void CCheckList::Draw(const DRAWITEMSTRUCT& item) const {
   const COLORREF oldText = SetTextColor(item.hDC, text);
   const COLORREF oldBack = SetBkColor(item.hDC, back);
   const std::wstring caption = Text(static_cast<int>(item.itemID));
+  // The list box draws through its parent's clipping, which leaves the boxes out of it; the
+  // box's square is kept out of the opaque text by hand.
+  const int saved = SaveDC(item.hDC);
+  const int side = static_cast<int>(item.rcItem.bottom - item.rcItem.top) - 3;
+  ExcludeClipRect(item.hDC, item.rcItem.left + 1, item.rcItem.top + 1, item.rcItem.left + 1 + side,
+                  item.rcItem.top + 1 + side);
   ExtTextOutW(item.hDC, item.rcItem.left + kTextIndent, item.rcItem.top + 1, ETO_CLIPPED | ETO_OPAQUE,
               &item.rcItem, caption.c_str(), static_cast<UINT>(caption.size()), nullptr);
+  RestoreDC(item.hDC, saved);
   if ((item.itemState & ODS_FOCUS) && enabled) DrawFocusRect(item.hDC, &item.rcItem);
   SetTextColor(item.hDC, oldText);
   SetBkColor(item.hDC, oldBack);

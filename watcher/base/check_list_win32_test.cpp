@@ -232,12 +232,14 @@ TEST_F(CheckListTest, DrawsTheEntryInTheColoursOfItsState) {
     checks.Draw(item);
     const COLORREF background = GetSysColor(c.background);
     EXPECT_EQ(GetPixel(dc, 140, kEntryHeight / 2), background) << c.state << " " << c.enabled;
-    // Nothing but background left of the text, apart from the focus rectangle's edge.
+    // The box's square is left to the box; between it and the text, background only.
+    const int side = kEntryHeight - 3;
     bool clear = true, inked = false;
     for (int y = 2; y < kEntryHeight - 2; ++y) {
-      for (int x = 2; x < 19; ++x) clear = clear && GetPixel(dc, x, y) == background;
+      for (int x = side + 2; x < 19; ++x) clear = clear && GetPixel(dc, x, y) == background;
       for (int x = 19; x < 140; ++x) inked = inked || GetPixel(dc, x, y) != background;
     }
+    EXPECT_EQ(GetPixel(dc, 1 + side / 2, 1 + side / 2), RGB(0, 0, 0)) << c.state;
     EXPECT_TRUE(clear) << c.state;
     EXPECT_TRUE(inked) << c.state;
     bool edge = false;
