@@ -749,7 +749,9 @@ bool CEnvelopeWindow::ShowEnvelope(HWND owner, bool show) {
     hwnd = Handle();
     if (onHandleChanged) onHandleChanged(hwnd);
   }
-  SetWindowPos(hwnd, settings->EnvelopeOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
+  // The template makes the window topmost: a window that already owns pop-ups (the list's
+  // tooltip) does not always become topmost afterwards.
+  SetWindowPos(hwnd, settings->EnvelopeOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
   m_open = true;
   if (existed) m_dialog->Reload();
