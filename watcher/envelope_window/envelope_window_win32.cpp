@@ -24,6 +24,8 @@ namespace {
 const char kCaption[] = "Tidewatch";
 // Tooltips load at most this many characters.
 constexpr int kTipChars = 64;
+// Room beside a cell's text.
+constexpr int kCellPadding = 12;
 
 class CIconListCounts : public CIconCounts {
  public:
@@ -384,14 +386,46 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
         if (!onlyUnset) ListView_SetColumnWidth(list, column, m_columns[i].width);
         continue;
       }
-      ListView_SetColumnWidth(list, column, LVSCW_AUTOSIZE);
       std::wstring caption = Widen(EnvelopeColumnCaption(m_columns[i].dataColumn));
       const int captionWidth = static_cast<int>(SendMessageW(list, LVM_GETSTRINGWIDTHW, 0,
                                                              reinterpret_cast<LPARAM>(caption.c_str()))) +
-                               16;
-      if (ListView_GetColumnWidth(list, column) < captionWidth)
-        ListView_SetColumnWidth(list, column, captionWidth);
+                               kCellPadding;
+      ListView_SetColumnWidth(list, column, std::max(captionWidth, ContentWidth(i)));
     }
+  }
+
+  // The widest cell of a column. The list's own sizing measures every row, which takes seconds
+  // for ten thousand; measuring only the longest texts gives the same width in practice.
+  int ContentWidth(std::size_t column) const {
+    constexpr std::size_t kMeasured = 32;
+    std::vector<std::pair<std::size_t, std::size_t>> lengths;  // text length, row
+    lengths.reserve(m_rows.Count());
+    for (std::size_t row = 0; row < m_rows.Count(); ++row)
+      lengths.emplace_back(CellOf(row, column).size(), row);
+    const std::size_t measured = std::min(kMeasured, lengths.size());
+    std::partial_sort(lengths.begin(), lengths.begin() + static_cast<std::ptrdiff_t>(measured), lengths.end(),
+                      [](const auto& a, const auto& b) { return a.first > b.first; });
+    HWND list = List();
+    HDC dc = GetDC(list);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (std::size_t k = 0; k < measured; ++k) {
+      std::wstring text = Widen(CellOf(lengths[k].second, column));
+      SIZE size{};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+      widest = std::max(widest, static_cast<int>(size.cx));
+    }
+    SelectObject(dc, old);
+    ReleaseDC(list, dc);
+    // The first column also holds the row's image.
+    return widest + kCellPadding + (column == 0 ? GetSystemMetrics(SM_CXSMICON) + 4 : 0);
+  }
+
+  std::string CellOf(std::size_t row, std::size_t column) const {
+    const CMessageSummary* message = m_rows.At(row);
+    if (!message || column >= m_columns.size()) return {};
+    return EnvelopeCell(*message, m_columns[column].dataColumn, w.m_locks.LockOf(message->accountId),
+                        Facts());
   }
 
   std::vector<CMessageSummary*> Selected() const {
@@ -655,10 +689,8 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
         if (!message) return false;
         const EnvelopeLock lock = w.m_locks.LockOf(message->accountId);
         if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
-          const std::size_t sub = static_cast<std::size_t>(item.iSubItem);
-          std::wstring text;
-          if (sub < m_columns.size())
-            text = Widen(EnvelopeCell(*message, m_columns[sub].dataColumn, lock, Facts()));
+          std::wstring text =
+              Widen(CellOf(static_cast<std::size_t>(item.iItem), static_cast<std::size_t>(item.iSubItem)));
           lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
         }
         if (item.mask & LVIF_IMAGE) item.iImage = EnvelopeImage(*message, lock);
