@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "password_scrambler.h"
 #include "resource.h"
 #include "utf.h"
@@ -11,7 +13,47 @@ namespace tw::testing {
 namespace {
 const wchar_t kNoAccounts[] =
     L"Tidewatch is unable to initialize any accounts. Make sure account settings are correct.";
-}
+
+// A block of memory in the process that owns a window, freed with the object. Both processes
+// are built for the same platform, so the control structures have the same layout.
+class CRemoteBlock {
+ public:
+  CRemoteBlock(HWND window, std::size_t size) : m_size(size) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    m_process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (m_process)
+      m_address = VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  }
+  ~CRemoteBlock() {
+    if (m_address) VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+    if (m_process) CloseHandle(m_process);
+  }
+  CRemoteBlock(const CRemoteBlock&) = delete;
+  CRemoteBlock& operator=(const CRemoteBlock&) = delete;
+
+  bool Ok() const { return m_address != nullptr; }
+  void* Address() const { return m_address; }
+  template <typename T>
+  T* At(std::size_t offset) const {
+    return reinterpret_cast<T*>(static_cast<char*>(m_address) + offset);
+  }
+  bool Write(const void* data, std::size_t size, std::size_t offset = 0) const {
+    return offset + size <= m_size &&
+           WriteProcessMemory(m_process, static_cast<char*>(m_address) + offset, data, size, nullptr);
+  }
+  bool Read(void* data, std::size_t size, std::size_t offset = 0) const {
+    return offset + size <= m_size &&
+           ReadProcessMemory(m_process, static_cast<char*>(m_address) + offset, data, size, nullptr);
+  }
+
+ private:
+  HANDLE m_process = nullptr;
+  void* m_address = nullptr;
+  std::size_t m_size;
+};
+
+}  // namespace
 
 HWND FindMainWindow(const std::wstring& title) {
   return FindWindowW(L"Tidewatch", title.c_str());
@@ -205,6 +247,67 @@ bool WaitForNewestLogLine(HWND logWindow, const std::wstring& line, DWORD timeou
                return !lines.empty() && WithoutStamp(lines.front()) == line ? logWindow : nullptr;
              },
              timeoutMs) != nullptr;
+}
+
+HWND FindEnvelopeWindow(DWORD processId) {
+  for (HWND h : TopLevelWindows()) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == processId && ClassName(h) == L"mydialog" && IsWindowVisible(h) &&
+        WindowText(h) == L"Tidewatch Envelope Information")
+      return h;
+  }
+  return nullptr;
+}
+
+int RemoteItemCount(HWND list) {
+  return static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::wstring RemoteCellText(HWND list, int item, int subItem) {
+  constexpr int kChars = 512;
+  CRemoteBlock block(list, sizeof(LVITEMW) + kChars * sizeof(wchar_t));
+  if (!block.Ok()) return L"<unreadable>";
+  LVITEMW request{};
+  request.iSubItem = subItem;
+  request.cchTextMax = kChars;
+  request.pszText = block.At<wchar_t>(sizeof(LVITEMW));
+  if (!block.Write(&request, sizeof request)) return L"<unreadable>";
+  const auto length = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(item),
+                                   reinterpret_cast<LPARAM>(block.Address()));
+  std::wstring text(kChars, L'\0');
+  if (!block.Read(text.data(), kChars * sizeof(wchar_t), sizeof(LVITEMW))) return L"<unreadable>";
+  text.resize(static_cast<std::size_t>(std::max<LRESULT>(0, std::min<LRESULT>(length, kChars))));
+  return text;
+}
+
+std::vector<std::wstring> RemoteColumn(HWND list, int subItem) {
+  std::vector<std::wstring> cells;
+  const int count = RemoteItemCount(list);
+  for (int i = 0; i < count; ++i) cells.push_back(RemoteCellText(list, i, subItem));
+  return cells;
+}
+
+bool RemoteHeaderItemRect(HWND header, int index, RECT& rect) {
+  CRemoteBlock block(header, sizeof(RECT));
+  return block.Ok() &&
+         SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(index),
+                      reinterpret_cast<LPARAM>(block.Address())) &&
+         block.Read(&rect, sizeof rect);
+}
+
+bool RemoteSelectItem(HWND list, int item) {
+  CRemoteBlock block(list, sizeof(LVITEMW));
+  if (!block.Ok()) return false;
+  auto setState = [&](int index, UINT state) {
+    LVITEMW change{};
+    change.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    change.state = state;
+    return block.Write(&change, sizeof change) &&
+           SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
+                        reinterpret_cast<LPARAM>(block.Address())) != 0;
+  };
+  return setState(-1, 0) && setState(item, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
 }  // namespace tw::testing

@@ -69,6 +69,20 @@ bool WaitForNewestLogLine(HWND logWindow, const std::wstring& line, DWORD timeou
 // The log window's lines as UTF-8, one a line, for a failure's message.
 std::string LogText(HWND logWindow);
 
+// The Envelope Information window of a running copy, once it shows.
+HWND FindEnvelopeWindow(DWORD processId);
+
+// A list view (and its header) of another process, read and driven through that process's
+// memory.
+int RemoteItemCount(HWND list);
+std::wstring RemoteCellText(HWND list, int item, int subItem);
+// One column of every item.
+std::vector<std::wstring> RemoteColumn(HWND list, int subItem);
+// A header item's rectangle in the header's client coordinates; false when it cannot be read.
+bool RemoteHeaderItemRect(HWND header, int index, RECT& rect);
+// Selects only that item.
+bool RemoteSelectItem(HWND list, int item);
+
 class CRunningWatcher {
  public:
   // Starts the program with arguments and waits until its main window titled title has

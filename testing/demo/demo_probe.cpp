@@ -17,6 +17,11 @@
 //                                            (PAGE -1: a plain dialog) and wait for the dialog
 //                                            NEWCAPTION; print its frame
 //   demo_probe dismiss TITLE CAPTION         cancel the sheet or dialog CAPTION
+//   demo_probe envelope TITLE                open the Envelope Information window (unless it is
+//                                            open); print its frame
+//   demo_probe envelope-list TITLE           print the frame of the window's list
+//   demo_probe envelope-command TITLE ID     post command ID to the window
+//   demo_probe envelope-close TITLE          close the window and wait until it has gone
 // Exit codes: 0 done, 1 not found or timed out, 2 usage.
 #include <windows.h>
 
@@ -249,6 +254,30 @@ int Dismiss(const std::wstring& title, const std::wstring& caption) {
   return Poll(10, [&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }) ? 0 : 1;
 }
 
+constexpr UINT kEnvelopeCommand = 40003;  // ID_ENVELOPE
+constexpr int kEnvelopeList = 2036;
+const wchar_t kEnvelopeCaption[] = L"Tidewatch Envelope Information";
+
+HWND EnvelopeWindow(const std::wstring& title) {
+  HWND main = MainWindow(title);
+  if (!main) return nullptr;
+  for (HWND h : TopLevelWindows())
+    if (ProcessOf(h) == ProcessOf(main) && ClassOf(h) == L"mydialog" && IsWindowVisible(h) &&
+        TextOf(h) == kEnvelopeCaption)
+      return h;
+  return nullptr;
+}
+
+int OpenEnvelope(const std::wstring& title) {
+  HWND main = MainWindow(title);
+  if (!main) return 1;
+  if (!EnvelopeWindow(title)) PostMessageW(main, WM_COMMAND, kEnvelopeCommand, 0);
+  HWND window = nullptr;
+  Poll(20, [&] { return (window = EnvelopeWindow(title)) != nullptr; });
+  Sleep(700);  // painted
+  return PrintFrameOf(window);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -289,6 +318,21 @@ int wmain(int argc, wchar_t** argv) {
     return Click(args[1], args[2], std::stoi(args[3]), std::stoi(args[4]), args[5]);
   if (verb == L"dismiss" && args.size() == 3) return Dismiss(args[1], args[2]);
   if (verb == L"close" && args.size() == 3) return Close(args[1], seconds(2));
+  if (verb == L"envelope" && args.size() == 2) return OpenEnvelope(args[1]);
+  if (verb == L"envelope-list" && args.size() == 2) {
+    HWND window = EnvelopeWindow(args[1]);
+    return PrintFrameOf(window ? GetDlgItem(window, kEnvelopeList) : nullptr);
+  }
+  if (verb == L"envelope-command" && args.size() == 3) {
+    HWND window = EnvelopeWindow(args[1]);
+    return window && PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::stoi(args[2])), 0) ? 0 : 1;
+  }
+  if (verb == L"envelope-close" && args.size() == 2) {
+    HWND window = EnvelopeWindow(args[1]);
+    if (!window) return 0;
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    return Poll(10, [&] { return !IsWindow(window); }) ? 0 : 1;
+  }
   std::fputs("usage: demo_probe wait-main|wait-log|log|log-rect|close-log|tray|close ...\n", stderr);
   return 2;
 }

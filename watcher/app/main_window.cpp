@@ -281,14 +281,19 @@ namespace {
 // window.
 class CMainWindowCommitSteps : public CProgramCommitSteps {
  public:
-  CMainWindowCommitSteps(CProgramState program, CMainWindow& window)
-      : CProgramCommitSteps(program), m_window(window) {}
+  CMainWindowCommitSteps(CProgramState program, CMessageList& messages, CMainWindow& window)
+      : CProgramCommitSteps(program), m_messages(messages), m_window(window) {}
   void RemoveIcons() override { m_window.RemoveAllIcons(); }
   void UpdateIcons() override { m_window.UpdateAllIcons(); }
-  // The Envelope Information window keeps no state of the accounts yet.
-  void AlignEnvelopeWindow() override {}
+  // The messages of accounts that are gone leave the list, and the icons count what is left.
+  void AlignEnvelopeWindow() override {
+    m_messages.DropOrphans(CAccountListFacts(m_program.accounts));
+    RecountWithIcons(m_messages, m_program.accounts, m_program.icons);
+    m_window.UpdateAllIcons();
+  }
 
  private:
+  CMessageList& m_messages;
   CMainWindow& m_window;
 };
 
@@ -307,22 +312,54 @@ void CMainWindow::RunPropertiesSheet() {
   CMainWindowCommitSteps steps(
       {m_process.accounts, m_process.icons, m_process.notifications, m_process.schedule, m_process.settings,
        m_process.store, m_process.identity.registryRoot},
-      *this);
+      m_process.messages, *this);
   EndPropertiesSheet(accepted, *copy, steps);
   copy.reset();
   SetWaitCursor(false);
   if (reopenEnvelope) OpenEnvelopeWindow();
 }
 
+CEnvelopeWindow& CMainWindow::Envelope() {
+  CWatcherProcess& process = m_process;
+  if (!process.envelopeWindow) {
+    CEnvelopeServices services{process.module,
+                               process.messages,
+                               process.accounts,
+                               process.icons,
+                               process.notifications,
+                               process.store,
+                               process.identity.registryRoot,
+                               process.settings,
+                               process.log,
+                               process.prompts,
+                               [&process] { process.desktop.Beep(); },
+                               [&process](const CMailIcon& icon, HWND owner) {
+                                 return AskIconPassword(icon.password, process.prompts, process.module,
+                                                        owner);
+                               }};
+    process.envelopeWindow = std::make_unique<CEnvelopeWindow>(std::move(services), m_envelopeActions);
+    process.envelopeWindow->onHandleChanged = [&process](HWND h) { process.modeless.envelope = h; };
+  }
+  return *process.envelopeWindow;
+}
+
 bool CMainWindow::IsEnvelopeWindowOpen() {
-  return false;
+  return m_process.envelopeWindow && m_process.envelopeWindow->IsOpen();
 }
 void CMainWindow::OpenEnvelopeWindow() {
-  // The Envelope Information window opens here.
+  Envelope().ShowEnvelope(m_hwnd, true);
 }
-void CMainWindow::CloseEnvelopeWindow() {}
-long CMainWindow::EnvelopeRequest(unsigned) {
-  return 0;
+void CMainWindow::CloseEnvelopeWindow() {
+  if (m_process.envelopeWindow) m_process.envelopeWindow->ShowEnvelope(m_hwnd, false);
+}
+long CMainWindow::EnvelopeRequest(unsigned command) {
+  return Envelope().Request(command);
+}
+void CMainWindow::RememberSelection() {
+  if (m_process.envelopeWindow) m_process.envelopeWindow->RememberSelection();
+}
+void CMainWindow::RefreshEnvelope() {
+  if (m_process.envelopeWindow) m_process.envelopeWindow->RefreshEnvelope();
 }
 void CMainWindow::OpenCompose(const std::string&) {
   // The compose window opens here.
@@ -343,6 +380,8 @@ void CMainWindow::RunCheck(const std::vector<std::string>& accountIds, CheckMode
   }
   bool first = firstCheck;
   m_engine.CheckAccounts(*checked, m_process.messages, first, reinterpret_cast<PromptOwner>(m_hwnd), mode);
+  // A key pressed for the list as it was must not land on the list the check left.
+  if (m_process.envelopeWindow) m_process.envelopeWindow->CheckEnded(GetTickCount64());
 }
 
 void CMainWindow::InitializeCom() {
@@ -419,7 +458,7 @@ bool CMainWindowNotifyHost::IsEnvelopeWindowOpen() {
 }
 
 void CMainWindowNotifyHost::ShowEnvelope() {
-  // The Envelope Information window is shown and reloaded here.
+  m_window.OpenEnvelopeWindow();
 }
 
 void CMainWindowNotifyHost::SetWaitCursor(bool wait) {
@@ -438,6 +477,42 @@ void CMainWindowNotifyHost::DeleteOnServer(CMailAccount&, const std::string&) {
 
 void CMainWindowNotifyHost::PrintMessage(CMailAccount&, CMessageSummary&) {
   // Messages are printed here.
+}
+
+// ---- what the Envelope Information window asks ----
+
+void CMainWindowEnvelopeActions::Acknowledge(int clear) {
+  m_window.m_notify.Acknowledge(clear);
+}
+
+void CMainWindowEnvelopeActions::UpdateIcons() {
+  m_window.UpdateAllIcons();
+}
+
+void CMainWindowEnvelopeActions::RunMailProgram(CMailAccount& account) {
+  account.RunMailProgram();
+}
+
+void CMainWindowEnvelopeActions::PreviewMessage(CMessageSummary&) {
+  // Messages are previewed here.
+}
+
+void CMainWindowEnvelopeActions::DeleteOnServer(CMailAccount&, CMessageSummary&) {
+  // Messages are deleted on their server here, with messages shown.
+}
+
+void CMainWindowEnvelopeActions::ReplyOrForward(CMailAccount&, CMessageSummary&,
+                                                const std::vector<CMailAddress>&, const std::string&) {
+  // Replies and forwards are composed here: no text of our own, the original quoted, the user
+  // editing before it is sent.
+}
+
+void CMainWindowEnvelopeActions::PrintMessage(CMailAccount&, CMessageSummary&) {
+  // Messages are printed here.
+}
+
+void CMainWindowEnvelopeActions::ComposeNew(const std::string&) {
+  // A new message from the account is composed here.
 }
 
 bool CMainWindow::SetUpFirstAccount() {

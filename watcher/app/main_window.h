@@ -36,6 +36,24 @@ class CMainWindowNotifyHost : public CNotifyHost {
   CMainWindow& m_window;
 };
 
+// What the Envelope Information window asks of the rest of the program.
+class CMainWindowEnvelopeActions : public CEnvelopeActions {
+ public:
+  explicit CMainWindowEnvelopeActions(CMainWindow& window) : m_window(window) {}
+  void Acknowledge(int clear) override;
+  void UpdateIcons() override;
+  void RunMailProgram(CMailAccount& account) override;
+  void PreviewMessage(CMessageSummary& message) override;
+  void DeleteOnServer(CMailAccount& account, CMessageSummary& message) override;
+  void ReplyOrForward(CMailAccount& account, CMessageSummary& message,
+                      const std::vector<CMailAddress>& recipients, const std::string& prefix) override;
+  void PrintMessage(CMailAccount& account, CMessageSummary& message) override;
+  void ComposeNew(const std::string& accountId) override;
+
+ private:
+  CMainWindow& m_window;
+};
+
 // Also the host of the checks it runs.
 class CMainWindow : public CMainWindowHost, public CCheckHost {
  public:
@@ -78,6 +96,8 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
   void OpenEnvelopeWindow() override;
   void CloseEnvelopeWindow() override;
   long EnvelopeRequest(unsigned command) override;
+  // The process's Envelope Information window, made on first use.
+  CEnvelopeWindow& Envelope();
   void OpenCompose(const std::string& accountId) override;
   void RunMailProgram(const std::string& accountId) override;
   void RunCheck(const std::vector<std::string>& accountIds, CheckMode mode, bool firstCheck) override;
@@ -94,6 +114,8 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
 
   void InitializeCom() override;
   void UninitializeCom() override;
+  void RememberSelection() override;
+  void RefreshEnvelope() override;
   void ShowChecking(const std::string& accountId) override { ShowCheckingForAccount(accountId); }
   void UpdateIcons(const std::string& accountId) override { UpdateIconsForAccount(accountId); }
   void NotifyNewMessages(CAccountList& accounts, CMessageList& messages) override;
@@ -107,10 +129,12 @@ class CMainWindow : public CMainWindowHost, public CCheckHost {
 
  private:
   friend class CMainWindowNotifyHost;
+  friend class CMainWindowEnvelopeActions;
   CTrayState TrayState() const;
 
   CWatcherProcess& m_process;
   CMainWindowNotifyHost m_notifyHost{*this};
+  CMainWindowEnvelopeActions m_envelopeActions{*this};
   CNotificationEngine m_notify;
   CMainWindowCore m_core;
   CCheckEngine m_engine;

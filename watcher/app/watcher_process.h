@@ -13,6 +13,7 @@
 #include "data_protector_dpapi.h"
 #include "desktop_win32.h"
 #include "dialup_networking.h"
+#include "envelope_window_win32.h"
 #include "global_settings.h"
 #include "mail_account.h"
 #include "mail_icon.h"
@@ -77,6 +78,9 @@ struct CWatcherProcess {
   CModelessDialogs modeless;
   std::unique_ptr<CActivityLogWindow> logWindow;
   std::unique_ptr<CMainWindow> main;
+  // Made by the main window when first shown; its actions are the main window's, so it goes
+  // first.
+  std::unique_ptr<CEnvelopeWindow> envelopeWindow;
 };
 
 // What the settings pages use of this process; owner is the window their password prompts
