@@ -21,6 +21,9 @@
 //                                            open); print its frame
 //   demo_probe envelope-list TITLE           print the frame of the window's list
 //   demo_probe envelope-command TITLE ID     post command ID to the window
+//   demo_probe envelope-dialog TITLE ID CAPTION
+//                                            post command ID to the window and wait for the
+//                                            dialog CAPTION; print its frame
 //   demo_probe envelope-close TITLE          close the window and wait until it has gone
 // Exit codes: 0 done, 1 not found or timed out, 2 usage.
 #include <windows.h>
@@ -326,6 +329,11 @@ int wmain(int argc, wchar_t** argv) {
   if (verb == L"envelope-command" && args.size() == 3) {
     HWND window = EnvelopeWindow(args[1]);
     return window && PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::stoi(args[2])), 0) ? 0 : 1;
+  }
+  if (verb == L"envelope-dialog" && args.size() == 4) {
+    HWND window = EnvelopeWindow(args[1]);
+    if (!window || !PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::stoi(args[2])), 0)) return 1;
+    return PrintFrameOf(WaitDialog(args[1], args[3], 20));
   }
   if (verb == L"envelope-close" && args.size() == 2) {
     HWND window = EnvelopeWindow(args[1]);
