@@ -33,7 +33,8 @@ class CNoActions : public CEnvelopeActions {
   void RunMailProgram(CMailAccount&) override {}
   void PreviewMessage(CMessageSummary&) override {}
   void DeleteOnServer(CMailAccount&, CMessageSummary&) override {}
-  void ReplyOrForward(CMailAccount&, CMessageSummary&, const std::vector<CMailAddress>&, const std::string&) override {}
+  void ReplyOrForward(CMailAccount&, CMessageSummary&, const std::vector<CMailAddress>&,
+                      const std::string&) override {}
   void PrintMessage(CMailAccount&, CMessageSummary&) override {}
   void ComposeNew(const std::string&) override {}
 };
@@ -89,8 +90,17 @@ CTimes Measure(int count) {
   }
   testing::CRecordingPrompts prompts;
   CNoActions actions;
-  CEnvelopeServices services{GetModuleHandleW(nullptr), messages, accounts, icons, notifications, store,
-                             "Software\\Benchmark", settings, log, prompts, [] {},
+  CEnvelopeServices services{GetModuleHandleW(nullptr),
+                             messages,
+                             accounts,
+                             icons,
+                             notifications,
+                             store,
+                             "Software\\Benchmark",
+                             settings,
+                             log,
+                             prompts,
+                             [] {},
                              [](const CMailIcon&, HWND) { return true; }};
   CEnvelopeWindow window(services, actions);
   CTimes times;
