@@ -8,6 +8,18 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+void AppendWide(std::wstring& out, char32_t cp) {
+  if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
+    cp -= 0x10000;
+    out += static_cast<wchar_t>(0xD800 + (cp >> 10));
+    out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
+  } else {
+    out += static_cast<wchar_t>(cp);
+  }
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
@@ -26,19 +38,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-void AppendWide(std::wstring& out, char32_t cp) {
-  if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
-    cp -= 0x10000;
-    out += static_cast<wchar_t>(0xD800 + (cp >> 10));
-    out += static_cast<wchar_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    out += static_cast<wchar_t>(cp);
-  }
-}
-
-// Decodes one code point at text[i]; advances i past it. Overlong forms, surrogates and
-// values above U+10FFFF decode as the replacement character, one byte at a time.
-char32_t DecodeUtf8(const std::string& text, std::size_t& i) {
+char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char c = byte(i);
   if (c < 0x80) {
@@ -77,8 +77,6 @@ char32_t DecodeUtf8(const std::string& text, std::size_t& i) {
   i += extra + 1;
   return cp;
 }
-
-}  // namespace
 
 std::wstring Widen(const std::string& utf8) {
   std::wstring out;

@@ -1,7 +1,9 @@
 // UTF-8 inside the programs, UTF-16 at the Win32 boundary.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tw {
 
@@ -11,6 +13,12 @@ std::wstring Widen(const std::string& utf8);
 
 // Unpaired surrogates become U+FFFD.
 std::string Narrow(const std::wstring& wide);
+
+// Decodes the code point at text[i] (i < text.size()) and moves i past it. A byte that does not
+// start a valid, shortest-form sequence (overlong, surrogate, above U+10FFFF, cut short) decodes
+// alone as U+FFFD, so one bad byte never swallows the good text behind it.
+char32_t DecodeUtf8(std::string_view text, std::size_t& i);
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // Windows-1252 bytes (the usual ANSI code page of older settings) to UTF-8.
 std::string Cp1252ToUtf8(const std::string& bytes);

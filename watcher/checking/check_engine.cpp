@@ -22,18 +22,6 @@ const char kCancelledText[] = "Check cancelled.";
 // Identities longer than this are cut, as the walk's buffer holds no more.
 constexpr std::size_t kMaxIdentityBytes = 511;
 
-class CIconListCounts : public CIconCounts {
- public:
-  explicit CIconListCounts(CIconList& icons) : m_icons(icons) {}
-  void ResetCounts() override { m_icons.ResetCounts(); }
-  void AddCounts(const std::string& accountId, int newCount, int unreadCount) override {
-    m_icons.AddCounts(accountId, newCount, unreadCount);
-  }
-
- private:
-  CIconList& m_icons;
-};
-
 // COM stays initialised for the whole check, however it ends.
 class CComScope {
  public:
@@ -354,8 +342,7 @@ bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages,
     if (run.holding && run.dialled && run.lastOpened) m_services.dialer.HangUp(*run.lastOpened);
   }
 
-  CIconListCounts iconCounts(m_services.icons);
-  CMessageCounts totals = messages.Recount(CAccountListFacts(m_services.allAccounts), &iconCounts);
+  CMessageCounts totals = messages.Recount(CAccountListFacts(m_services.allAccounts), &m_services.icons);
   if (run.result) {
     if (normal)
       log.AddInformation(FormatText("Check completed. Total New mail count now %d.", totals.newCount));

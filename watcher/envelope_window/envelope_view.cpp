@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "command_ids.h"
+#include "utf.h"
 
 namespace tw {
 
@@ -10,70 +11,9 @@ namespace {
 
 // Enter reaches the dialog as IDOK.
 constexpr unsigned kEnterCommand = 1;
-constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsDataColumn(std::int32_t column) {
   return column >= 0 && column < kEnvelopeDataColumns;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// Decodes the code point at text[i] and moves i past it. A byte that does not start a valid,
-// shortest-form sequence decodes alone as the replacement character, so one bad byte never
-// swallows the good text behind it.
-char32_t DecodeAt(std::string_view text, std::size_t& i) {
-  const unsigned char lead = static_cast<unsigned char>(text[i]);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  std::size_t extra = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F, min = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F, min = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  if (text.size() - i <= extra) {
-    ++i;
-    return kReplacement;
-  }
-  for (std::size_t k = 1; k <= extra; ++k) {
-    const unsigned char next = static_cast<unsigned char>(text[i + k]);
-    if ((next & 0xC0) != 0x80) {
-      ++i;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (next & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return kReplacement;
-  }
-  i += extra + 1;
-  return cp;
 }
 
 bool IsControl(char32_t cp) {
@@ -121,7 +61,7 @@ std::string EnvelopeCellText(std::string_view raw) {
   std::size_t chars = 0;
   // Stops at the bound, so even a huge field costs no more than one cell's worth of work.
   for (std::size_t i = 0; i < raw.size() && chars < kEnvelopeCellMaxChars; ++chars) {
-    const char32_t cp = DecodeAt(raw, i);
+    const char32_t cp = DecodeUtf8(raw, i);
     AppendUtf8(cell, IsControl(cp) ? U' ' : cp);
   }
   return cell;

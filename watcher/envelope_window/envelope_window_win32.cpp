@@ -27,18 +27,6 @@ constexpr int kTipChars = 64;
 // Room beside a cell's text.
 constexpr int kCellPadding = 12;
 
-class CIconListCounts : public CIconCounts {
- public:
-  explicit CIconListCounts(CIconList& icons) : m_icons(icons) {}
-  void ResetCounts() override { m_icons.ResetCounts(); }
-  void AddCounts(const std::string& accountId, int newCount, int unreadCount) override {
-    m_icons.AddCounts(accountId, newCount, unreadCount);
-  }
-
- private:
-  CIconList& m_icons;
-};
-
 RECT WindowRectOf(HWND hwnd) {
   RECT r{};
   GetWindowRect(hwnd, &r);
@@ -737,8 +725,7 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
 };
 
 int RecountWithIcons(const CMessageList& messages, const CAccountList& accounts, CIconList& icons) {
-  CIconListCounts counts(icons);
-  return messages.Recount(CAccountListFacts(accounts), &counts).newCount;
+  return messages.Recount(CAccountListFacts(accounts), &icons).newCount;
 }
 
 CEnvelopeWindow::CEnvelopeWindow(CEnvelopeServices services, CEnvelopeActions& actions)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "message_list.h"
 #include "settings_record.h"
 
 namespace tw {
@@ -141,7 +142,8 @@ class CMailIcon {
 // The icon of a first start: every account, the first one as default, no name in the tooltip.
 std::unique_ptr<CMailIcon> MakeDefaultIcon(const CAccountList& accounts);
 
-class CIconList {
+// Also the icons' side of a recount of the message list.
+class CIconList : public CIconCounts {
  public:
   CIconList() = default;
   CIconList(const CIconList&) = delete;
@@ -167,9 +169,9 @@ class CIconList {
   // Deep copies of the other list's icons, none of them in the tray.
   void CopyFrom(const CIconList& other);
 
-  void ResetCounts();
+  void ResetCounts() override;
   // Every icon holding the account counts the messages.
-  void AddCounts(const std::string& accountId, int newMessages, int unreadMessages);
+  void AddCounts(const std::string& accountId, int newMessages, int unreadMessages) override;
   void AcknowledgeAll(int value);
   void ToggleAllFlashPhases();
   // An icon whose default names no account takes its first account, when that one exists.

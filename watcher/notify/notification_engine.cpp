@@ -100,18 +100,6 @@ std::size_t Utf8SequenceLength(unsigned char lead) {
   return 1;
 }
 
-class CIconListCounts : public CIconCounts {
- public:
-  explicit CIconListCounts(CIconList& icons) : m_icons(icons) {}
-  void ResetCounts() override { m_icons.ResetCounts(); }
-  void AddCounts(const std::string& accountId, int newCount, int unreadCount) override {
-    m_icons.AddCounts(accountId, newCount, unreadCount);
-  }
-
- private:
-  CIconList& m_icons;
-};
-
 }  // namespace
 
 std::string QuoteCommandField(std::string_view field, bool insideQuotes) {
