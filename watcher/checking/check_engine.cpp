@@ -50,23 +50,6 @@ class CKnownIdentitiesScope {
 
 }  // namespace
 
-bool CNoDialer::QueryDialup(CMailAccount& account, bool& needed, bool& connected, bool& anyConnected) {
-  needed = account.dialup.connectionType;
-  connected = false;
-  anyConnected = false;
-  return true;
-}
-
-bool CNoDialer::Dial(CMailAccount& account, bool& connected, bool& dialled) {
-  dialled = false;
-  if (!account.dialup.connectionType) {
-    connected = true;
-    return true;
-  }
-  if (connected) return true;
-  return account.dialIfNeeded;
-}
-
 void NotifyWithoutRules(CMessageList& messages, CIconList& icons) {
   bool anyNew = false;
   for (std::size_t i = 0; i < messages.Count(); ++i) {
