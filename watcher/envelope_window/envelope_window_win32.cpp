@@ -11,6 +11,7 @@
 #include "help_win32.h"
 #include "mail_account.h"
 #include "message_list.h"
+#include "message_window_parts_win32.h"
 #include "notification.h"
 #include "prompts.h"
 #include "resource.h"
@@ -22,8 +23,6 @@ namespace tw {
 namespace {
 
 const char kCaption[] = "Tidewatch";
-// Tooltips load at most this many characters.
-constexpr int kTipChars = 64;
 // Room beside a cell's text.
 constexpr int kCellPadding = 12;
 
@@ -84,21 +83,37 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
     SizeColumns(true);
   }
 
-  // The message viewer's next (1) or previous (-1); true when one was previewed.
-  bool Step(int delta) {
+  // The selection one row down (1) or up (-1), after the password step; the message now
+  // selected and marked previewed.
+  EnvelopeStep StepSelection(int delta, CMessageSummary*& message) {
+    message = nullptr;
     HWND list = List();
     const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-    if (selected < 0) return false;
+    if (selected < 0) return EnvelopeStep::NoSelection;
     const int next = selected + delta;
-    CMessageSummary* message = next >= 0 ? m_rows.At(static_cast<std::size_t>(next)) : nullptr;
-    if (!message || !PasswordStep(*message)) return false;
-    message->previewed = true;
+    CMessageSummary* neighbour = next >= 0 ? m_rows.At(static_cast<std::size_t>(next)) : nullptr;
+    if (!neighbour) return EnvelopeStep::NoNeighbour;
+    if (!PasswordStep(*neighbour)) return EnvelopeStep::Refused;
+    neighbour->previewed = true;
     ListView_SetItemState(list, selected, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(list, next, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_EnsureVisible(list, next, FALSE);
     ListView_RedrawItems(list, std::min(selected, next), std::max(selected, next));
+    message = neighbour;
+    return EnvelopeStep::Moved;
+  }
+
+  // The message viewer's next (1) or previous (-1); true when one was previewed.
+  bool Step(int delta) {
+    CMessageSummary* message = nullptr;
+    if (StepSelection(delta, message) != EnvelopeStep::Moved) return false;
     w.m_actions.PreviewMessage(*message);
     return true;
+  }
+
+  // The "&Run Mail/Compose" password step for the account, then its mail program.
+  void RunMailOf(CMailAccount& account) {
+    if (RunMailPasswords(account.id)) w.m_actions.RunMailProgram(account);
   }
 
   CMessageKey FirstSelectedKey() const {
@@ -123,18 +138,7 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
     ShowItem(IDC_ENVELOPE_LINE, false);
     ShowItem(IDC_ENVELOPE_PLACEHOLDER, false);
     Place(settings);
-    if (!w.m_font && settings.envelopeFont.height != 0) {
-      LOGFONTW font{};
-      font.lfHeight = settings.envelopeFont.height;
-      font.lfWeight = settings.envelopeFont.weight;
-      font.lfItalic = settings.envelopeFont.italic;
-      font.lfUnderline = settings.envelopeFont.underline;
-      font.lfPitchAndFamily = settings.envelopeFont.pitchAndFamily;
-      font.lfCharSet = DEFAULT_CHARSET;
-      std::wstring face = Widen(settings.envelopeFont.face);
-      lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
-      w.m_font = CreateFontIndirectW(&font);
-    }
+    if (!w.m_font) w.m_font = MakeEnvelopeFont(settings.envelopeFont);
     HWND list = List();
     if (w.m_font) SendMessageW(list, WM_SETFONT, reinterpret_cast<WPARAM>(w.m_font), FALSE);
     ListView_SetExtendedListViewStyle(list, LVS_EX_FULLROWSELECT);
@@ -167,14 +171,7 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
 
   bool OnNotify(const NMHDR& header, LRESULT& result) override {
     if (header.idFrom == IDC_ENVELOPE_LIST) return OnListNotify(header, result);
-    if (header.code == TTN_GETDISPINFOW) {
-      auto& info = const_cast<NMTTDISPINFOW&>(reinterpret_cast<const NMTTDISPINFOW&>(header));
-      wchar_t text[kTipChars + 1] = {};
-      LoadStringW(w.m_services.module, static_cast<UINT>(header.idFrom), text, kTipChars + 1);
-      lstrcpynW(info.szText, text, static_cast<int>(sizeof info.szText / sizeof info.szText[0]));
-      info.lpszText = info.szText;
-      return true;
-    }
+    if (AnswerToolbarTip(w.m_services.module, header)) return true;
     if (header.code == TBN_DROPDOWN) {
       const auto& drop = reinterpret_cast<const NMTOOLBARW&>(header);
       AccountMenu(static_cast<unsigned>(drop.iItem), drop.rcButton);
@@ -232,40 +229,12 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
     ListView_SetImageList(List(), images, LVSIL_SMALL);
   }
 
-  // At least two accounts with a name (and a mail program): the button gets a menu of them.
-  bool ManyAccounts(bool withMailProgram) const {
-    int count = 0;
-    const CAccountList& accounts = w.m_services.accounts;
-    for (std::size_t i = 0; i < accounts.Count(); ++i) {
-      const CMailAccount* account = accounts.At(i);
-      if (!account->name.empty() && (!withMailProgram || !account->mailPath.empty())) ++count;
-    }
-    return count >= 2;
-  }
-
   void MakeToolbar() {
-    HWND hwnd = Handle();
-    HWND toolbar = CreateWindowExW(
-        0, TOOLBARCLASSNAMEW, nullptr,
-        WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | TBSTYLE_TOOLTIPS | CCS_TOP | CCS_NODIVIDER, 0,
-        0, 0, 0, hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_ENVELOPE_TOOLBAR)),
-        w.m_services.module, nullptr);
-    if (!toolbar) return;
-    SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-    SendMessageW(toolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
-    SendMessageW(toolbar, TB_SETBITMAPSIZE, 0,
-                 MAKELONG(ENVELOPE_TOOLBAR_IMAGE_WIDTH, ENVELOPE_TOOLBAR_IMAGE_HEIGHT));
-    int images = 15;
-    if (HBITMAP strip = LoadBitmapW(w.m_services.module, MAKEINTRESOURCEW(IDB_ENVELOPE_TOOLBAR))) {
-      BITMAP info{};
-      if (GetObjectW(strip, sizeof info, &info)) images = info.bmWidth / ENVELOPE_TOOLBAR_IMAGE_WIDTH;
-      DeleteObject(strip);
-    }
-    TBADDBITMAP strip{w.m_services.module, IDB_ENVELOPE_TOOLBAR};
-    SendMessageW(toolbar, TB_ADDBITMAP, static_cast<WPARAM>(images), reinterpret_cast<LPARAM>(&strip));
     const BYTE plain = BTNS_BUTTON | BTNS_AUTOSIZE;
-    const BYTE runMail = static_cast<BYTE>(plain | (ManyAccounts(true) ? BTNS_DROPDOWN : 0));
-    const BYTE compose = static_cast<BYTE>(plain | (ManyAccounts(false) ? BTNS_DROPDOWN : 0));
+    const BYTE runMail =
+        static_cast<BYTE>(plain | (HasAccountMenu(w.m_services.accounts, true) ? BTNS_DROPDOWN : 0));
+    const BYTE compose =
+        static_cast<BYTE>(plain | (HasAccountMenu(w.m_services.accounts, false) ? BTNS_DROPDOWN : 0));
     auto text = [](const wchar_t* s) { return reinterpret_cast<INT_PTR>(s); };
     TBBUTTON buttons[] = {
         {0, ID_ENVELOPE_RUN_MAIL, TBSTATE_ENABLED, runMail, {}, 0, text(L"Run Mail")},
@@ -284,8 +253,9 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
         {0, 0, 0, BTNS_SEP, {}, 0, -1},
         {8, ID_ENVELOPE_HELP, TBSTATE_ENABLED, plain, {}, 0, -1},
     };
-    SendMessageW(toolbar, TB_ADDBUTTONSW, sizeof buttons / sizeof buttons[0],
-                 reinterpret_cast<LPARAM>(buttons));
+    HWND toolbar = MakeMessageToolbar(Handle(), w.m_services.module, IDC_ENVELOPE_TOOLBAR, buttons,
+                                      sizeof buttons / sizeof buttons[0]);
+    if (!toolbar) return;
     if (!w.m_services.settings.showCloseButtons)
       SendMessageW(toolbar, TB_HIDEBUTTON, ID_ENVELOPE_CLOSE, TRUE);
     if (!w.m_services.settings.showDeleteButtons)
@@ -302,15 +272,7 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
     if (w.m_placed) {
       r = w.m_rect;
     } else if (settings.EnvelopeX == -1) {
-      const int width = r.right - r.left, height = r.bottom - r.top;
-      const RECT desktop = WindowRectOf(GetDesktopWindow());
-      RECT area = desktop;
-      if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) area = desktop;
-      int x = desktop.left + (desktop.right - desktop.left - width) / 2;
-      int y = desktop.top + (desktop.bottom - desktop.top - height) / 2;
-      x = std::max<int>(area.left, std::min<int>(x, area.right - width));
-      y = std::max<int>(area.top, std::min<int>(y, area.bottom - height));
-      r = {x, y, x + width, y + height};
+      r = CentredInWorkArea(hwnd);
     } else {
       const int width = settings.EnvelopeW > 0 ? settings.EnvelopeW : r.right - r.left;
       const int height = settings.EnvelopeH > 0 ? settings.EnvelopeH : r.bottom - r.top;
@@ -649,23 +611,14 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
   // The drop-down of Run Mail or Compose: the accounts with a name (and a mail program).
   void AccountMenu(unsigned button, RECT rect) {
     const bool runMail = button == ID_ENVELOPE_RUN_MAIL;
-    const CAccountList& accounts = w.m_services.accounts;
-    HMENU menu = CreatePopupMenu();
-    for (std::size_t i = 0; i < accounts.Count(); ++i) {
-      const CMailAccount* account = accounts.At(i);
-      if (account->name.empty() || (runMail && account->mailPath.empty())) continue;
-      AppendMenuW(menu, MF_STRING, i + 1, Widen(account->name).c_str());
-    }
-    MapWindowPoints(ToolbarWindow(), HWND_DESKTOP, reinterpret_cast<POINT*>(&rect), 2);
-    const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_RETURNCMD | TPM_NONOTIFY,
-                                                         rect.left, rect.bottom, 0, Handle(), nullptr));
-    DestroyMenu(menu);
-    CMailAccount* account = chosen ? accounts.At(chosen - 1) : nullptr;
-    if (!account || !RunMailPasswords(account->id)) return;
-    if (runMail)
-      w.m_actions.RunMailProgram(*account);
-    else
+    CMailAccount* account =
+        ChooseAccountFromMenu(Handle(), ToolbarWindow(), rect, w.m_services.accounts, runMail);
+    if (!account) return;
+    if (runMail) {
+      RunMailOf(*account);
+    } else if (RunMailPasswords(account->id)) {
       w.m_actions.ComposeNew(account->id);
+    }
   }
 
   bool OnListNotify(const NMHDR& header, LRESULT& result) {
@@ -788,8 +741,26 @@ void CEnvelopeWindow::RefreshEnvelope() {
   m_dialog->Reload();
 }
 
+CMessageKey CEnvelopeWindow::FirstSelectedKey() const {
+  return m_open && Handle() ? m_dialog->FirstSelectedKey() : CMessageKey{};
+}
+
+EnvelopeStep CEnvelopeWindow::StepSelection(int delta, CMessageSummary*& message) {
+  message = nullptr;
+  if (!m_open || !Handle()) return EnvelopeStep::NoSelection;
+  return m_dialog->StepSelection(delta, message);
+}
+
+void CEnvelopeWindow::PostCommand(unsigned command) {
+  if (HWND hwnd = Handle()) PostMessageW(hwnd, WM_COMMAND, command, 0);
+}
+
+void CEnvelopeWindow::RunMailOf(CMailAccount& account) {
+  if (Handle()) m_dialog->RunMailOf(account);
+}
+
 void CEnvelopeWindow::RememberSelection() {
-  m_remembered = m_open && Handle() ? m_dialog->FirstSelectedKey() : CMessageKey{};
+  m_remembered = FirstSelectedKey();
 }
 
 long CEnvelopeWindow::Request(unsigned command) {

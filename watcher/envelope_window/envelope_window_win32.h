@@ -57,6 +57,9 @@ class CEnvelopeActions {
   virtual void ComposeNew(const std::string& accountId) = 0;
 };
 
+// What moving the selection by one row came to.
+enum class EnvelopeStep { NoSelection, NoNeighbour, Refused, Moved };
+
 // Every icon's counts from the message list; the number of new messages.
 int RecountWithIcons(const CMessageList& messages, const CAccountList& accounts, CIconList& icons);
 
@@ -78,6 +81,15 @@ class CEnvelopeWindow {
   void RememberSelection();
   // When a check ends: the commands that act on messages wait half a second.
   void CheckEnded(std::uint64_t tickMs) { m_guard.CheckEnded(tickMs); }
+  // The first selected message; empty when the window is closed or nothing is selected.
+  CMessageKey FirstSelectedKey() const;
+  // Moves the selection one row down (1) or up (-1) after the new row's password step, and
+  // marks that message previewed; message is it when the step is Moved.
+  EnvelopeStep StepSelection(int delta, CMessageSummary*& message);
+  // A command for the window to carry out once the caller's own work is done.
+  void PostCommand(unsigned command);
+  // The "&Run Mail/Compose" password step for the account, then its mail program.
+  void RunMailOf(CMailAccount& account);
   // A request of the message viewer while the window is open: the reply.
   long Request(unsigned command);
 

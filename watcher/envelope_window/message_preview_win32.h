@@ -56,6 +56,10 @@ class CMessagePreview {
   class CDialog;
   friend class CDialog;
 
+  // textFetched: the text was fetched for this preview already (a hand-off fell back here).
+  void RunDialog(HWND owner, CMessageSummary& message, bool textFetched);
+  void TellViewer(HWND viewer, const std::wstring& path);
+
   CPreviewServices m_services;
   CDialog* m_dialog = nullptr;  // while the dialog runs
   bool m_placed = false;        // shown before in this run: m_rect holds where

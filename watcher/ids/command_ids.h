@@ -48,6 +48,13 @@
 #define ID_ENVELOPE_UNHIDE_ALL 40029
 #define ID_ENVELOPE_PRINT 40031
 #define ID_ENVELOPE_HIDE_ALL 40036
+// The Message Preview dialog's own commands; its Run Mail, Next and Previous are the envelope
+// window's numbers above, Close and Help are 2 and 3.
+#define ID_PREVIEW_REPLY 2256
+#define ID_PREVIEW_FORWARD 2257
+#define ID_PREVIEW_DELETE 2258
+#define ID_PREVIEW_REPLY_ALL 2267
+#define ID_PREVIEW_PRINT 2305
 // The viewer's question whether the envelope window is open.
 #define COPYDATA_ENVELOPE_OPEN_QUERY 4321
 

@@ -14,6 +14,7 @@
 #include "envelope_resource.h"
 #include "icon_pages_resource.h"
 #include "mailboxes_resource.h"
+#include "preview_resource.h"
 #include "properties_resource.h"
 
 // Menus
