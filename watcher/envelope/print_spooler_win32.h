@@ -15,7 +15,7 @@ class CWin32PrintSpooler : public CPrintSpooler {
   // Nothing but that path is put into it.
   std::wstring commandFormat = L"notepad.exe /p \"%s\"";
   // How long to wait for the editor; one that hangs must not hold the program for ever.
-  unsigned waitMilliseconds = 5 * 60 * 1000;
+  unsigned waitMilliseconds = 2 * 60 * 1000;
 
   // The temporary folder and "Tidewatch Message Print".
   static std::wstring PrintFilePath();
