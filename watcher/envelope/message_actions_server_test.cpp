@@ -15,6 +15,7 @@
 #include "dovecot_fixture.h"
 #include "fake_server.h"
 #include "mail_account.h"
+#include "mail_source.h"
 #include "message_list.h"
 #include "notification.h"
 #include "notification_engine.h"
@@ -289,6 +290,33 @@ TEST(MessageActions, PreviewsOfAnImap4MessageLeaveItUnreadUnlessTheAccountMarksT
   EXPECT_EQ(std::count_if(answered.begin(), answered.end(),
                           [](const std::string& line) { return line.find("STORE") != std::string::npos; }),
             0);
+}
+
+TEST(MessageActions, AnActionStartedInsideACheckOfItsAccountWaitsItsTurn) {
+  // The check's session is open (its network waits handle the user's clicks): an action on the
+  // same account must not talk into the check's conversation or close its session.
+  testing::CFakeServer server(testing::CFakeSession{
+      "+OK ready\r\n", Pop3({{"UIDL", "+OK\r\n1 u1\r\n.\r\n"}, {"DELE 1", "+OK marked\r\n"}})});
+  ActionsRig rig;
+  CMailAccount& account = rig.AddAccount<CPop3Account>("127.0.0.1", server.Port(), "ann");
+  // One session serves the check and, after it, the action.
+  account.stayLoggedOn = true;
+  CMailSource* check = account.OpenMailSource(0, false);
+  ASSERT_NE(check, nullptr);
+  CMessageSummary message;
+  message.identity = "u1";
+  EXPECT_FALSE(rig.actions.DeleteOnServer(account, 0, "u1", false));
+  EXPECT_FALSE(rig.actions.RetrieveText(account, message, 0, false));
+  EXPECT_EQ(rig.log.Entries().front().text,
+            "Mailbox is busy with a check or another message action; try again when it has ended.");
+  EXPECT_TRUE(rig.prompts.shown.empty());
+  // The check goes on with its session, and once it has ended the action may run.
+  EXPECT_EQ(static_cast<CServerAccount&>(account).Client(), check);
+  account.EndCheck();
+  EXPECT_TRUE(rig.actions.DeleteOnServer(account, 0, "u1", false));
+  account.CloseMailSource();
+  const std::vector<std::string> answered = server.Answered();
+  EXPECT_EQ(std::count(answered.begin(), answered.end(), "DELE 1"), 1);
 }
 
 TEST(MessageActions, PrintWritesSenderDateSubjectAndBody) {
