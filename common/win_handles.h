@@ -47,6 +47,11 @@ struct CKernelHandleTraits {
   static HANDLE Invalid() { return nullptr; }
   static void Close(HANDLE h) { CloseHandle(h); }
 };
+// Files: CreateFile reports failure as INVALID_HANDLE_VALUE, not null.
+struct CFileHandleTraits {
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { CloseHandle(h); }
+};
 struct CIconTraits {
   static HICON Invalid() { return nullptr; }
   static void Close(HICON h) { DestroyIcon(h); }
@@ -62,6 +67,7 @@ struct CLocalMemoryTraits {
 
 using CUniqueRegKey = CUniqueHandle<HKEY, CRegKeyTraits>;
 using CUniqueKernelHandle = CUniqueHandle<HANDLE, CKernelHandleTraits>;
+using CUniqueFile = CUniqueHandle<HANDLE, CFileHandleTraits>;
 using CUniqueIcon = CUniqueHandle<HICON, CIconTraits>;
 using CUniqueGdiObject = CUniqueHandle<HGDIOBJ, CGdiObjectTraits>;
 using CUniqueLocalMemory = CUniqueHandle<HLOCAL, CLocalMemoryTraits>;

@@ -471,15 +471,27 @@ void CMainWindowNotifyHost::ReplyOrForward(CMailAccount&, const CMessageSummary&
   // Replies and forwards are sent here.
 }
 
-void CMainWindowNotifyHost::DeleteOnServer(CMailAccount&, const std::string&) {
-  // Messages are deleted on their server here.
+void CMainWindowNotifyHost::DeleteOnServer(CMailAccount& account, const std::string& identity) {
+  // A rule's delete tells nobody of a failure but the activity log.
+  m_window.m_process.actions.DeleteOnServer(account, reinterpret_cast<PromptOwner>(m_window.m_hwnd), identity,
+                                            true);
 }
 
-void CMainWindowNotifyHost::PrintMessage(CMailAccount&, CMessageSummary&) {
-  // Messages are printed here.
+void CMainWindowNotifyHost::PrintMessage(CMailAccount& account, CMessageSummary& message) {
+  m_window.m_process.actions.PrintMessage(account, message, reinterpret_cast<PromptOwner>(m_window.m_hwnd));
 }
 
 // ---- what the Envelope Information window asks ----
+
+namespace {
+
+// Boxes of the window's actions belong to the window.
+PromptOwner EnvelopeOwner(CWatcherProcess& process) {
+  HWND owner = process.envelopeWindow ? process.envelopeWindow->Handle() : nullptr;
+  return reinterpret_cast<PromptOwner>(owner ? owner : process.mainWindow);
+}
+
+}  // namespace
 
 void CMainWindowEnvelopeActions::Acknowledge(int clear) {
   m_window.m_notify.Acknowledge(clear);
@@ -497,8 +509,11 @@ void CMainWindowEnvelopeActions::PreviewMessage(CMessageSummary&) {
   // Messages are previewed here.
 }
 
-void CMainWindowEnvelopeActions::DeleteOnServer(CMailAccount&, CMessageSummary&) {
-  // Messages are deleted on their server here, with messages shown.
+void CMainWindowEnvelopeActions::DeleteOnServer(CMailAccount& account, CMessageSummary& message) {
+  CWatcherProcess& process = m_window.m_process;
+  m_window.SetWaitCursor(true);
+  process.actions.DeleteOnServer(account, EnvelopeOwner(process), message.identity, false);
+  m_window.SetWaitCursor(false);
 }
 
 void CMainWindowEnvelopeActions::ReplyOrForward(CMailAccount&, CMessageSummary&,
@@ -507,8 +522,11 @@ void CMainWindowEnvelopeActions::ReplyOrForward(CMailAccount&, CMessageSummary&,
   // editing before it is sent.
 }
 
-void CMainWindowEnvelopeActions::PrintMessage(CMailAccount&, CMessageSummary&) {
-  // Messages are printed here.
+void CMainWindowEnvelopeActions::PrintMessage(CMailAccount& account, CMessageSummary& message) {
+  CWatcherProcess& process = m_window.m_process;
+  m_window.SetWaitCursor(true);
+  process.actions.PrintMessage(account, message, EnvelopeOwner(process));
+  m_window.SetWaitCursor(false);
 }
 
 void CMainWindowEnvelopeActions::ComposeNew(const std::string&) {

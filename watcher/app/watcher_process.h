@@ -20,10 +20,12 @@
 #include "mail_program_detection.h"
 #include "mapi_profiles.h"
 #include "media_player.h"
+#include "message_actions.h"
 #include "message_list.h"
 #include "notification.h"
 #include "notification_window_win32.h"
 #include "page_services_win32.h"
+#include "print_spooler_win32.h"
 #include "program_settings.h"
 #include "prompts_win32.h"
 #include "schedule.h"
@@ -70,6 +72,9 @@ struct CWatcherProcess {
   std::unique_ptr<CNotificationWindows> notificationWindows;
   CMessageList messages;
   CNoDialer dialer;
+  CWin32PrintSpooler printer;
+  // Fetching, deleting and printing messages outside a check.
+  CMessageActions actions{{prompts, log, dialer, printer}};
   // What the settings pages find on this machine: no mail program settings to import, no
   // dial-up networking and no MAPI profiles yet.
   CNoMailProgramDetection mailPrograms;

@@ -512,6 +512,9 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
       message->state = MessageState::Unconfirmed;
     }
     RowsRemoved();
+    // What is gone from the server no longer counts on the icons.
+    RecountWithIcons();
+    w.m_actions.UpdateIcons();
   }
 
   void Hide(const std::vector<CMessageSummary*>& messages) {

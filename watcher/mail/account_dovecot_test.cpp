@@ -50,8 +50,9 @@ TEST_F(AccountDovecot, OpenWalkAndEndCheck) {
   CMessageSummary summary;
   ASSERT_TRUE(source->GetNextSummary(first, summary));
   EXPECT_EQ(summary.subject, "Hello");
-  // A second open while the client exists hands out the same mailbox.
-  EXPECT_EQ(account.OpenMailSource(0, false), source);
+  // A second open while the session is in use is refused: it would talk into this one.
+  EXPECT_EQ(account.OpenMailSource(0, false), nullptr);
+  EXPECT_EQ(account.Client(), source);
   account.EndCheck();
   EXPECT_EQ(account.Client(), nullptr);
 
@@ -63,7 +64,7 @@ TEST_F(AccountDovecot, OpenWalkAndEndCheck) {
   EXPECT_EQ(account.Client(), source);
   account.Deactivate();
   EXPECT_EQ(account.Client(), nullptr);
-  EXPECT_EQ(log.Count(), 0u);
+  EXPECT_EQ(log.Count(), 1u);  // the refused open
   account.Activate();
 }
 

@@ -283,6 +283,13 @@ void CImap4Client::ReadResponse(const CWanted& wanted) {
         (wanted.number <= 0 ? FetchNumber(m_response) > 0 : FetchNumber(m_response) == wanted.number) &&
         FindNoCase(m_response, wanted.item, pieceStart) != std::string::npos;
     if (take) {
+      if (size > wanted.most) {
+        throw CMessageException(
+            CMessageException::kImap4General,
+            FormatText("The IMAP4 server announced %llu bytes for a message it listed with "
+                       "fewer; the session was ended.",
+                       static_cast<unsigned long long>(size)));
+      }
       std::string& target = wanted.into ? *wanted.into : m_literal;
       target.clear();
       Connection().ReadCounted(target, size, wanted.keep);
@@ -685,19 +692,20 @@ bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
   std::string text;
   bool arrived = false;
   bool truncated = false;
-  const bool positive = ReadUntilTagged({"BODY[TEXT]", number, capacity, &text}, [&] {
-    if (arrived || FetchNumber(m_response) != number) return;
-    if (m_hasLiteral) {
-      arrived = true;
-      truncated = m_literalSize > text.size();
-      return;
-    }
-    if (QuotedItem(m_response, "BODY[TEXT]", text)) {
-      arrived = true;
-      truncated = text.size() > capacity;
-      if (truncated) text.resize(capacity);
-    }
-  });
+  const bool positive =
+      ReadUntilTagged({"BODY[TEXT]", number, capacity, &text, TextAllowance(summary.size)}, [&] {
+        if (arrived || FetchNumber(m_response) != number) return;
+        if (m_hasLiteral) {
+          arrived = true;
+          truncated = m_literalSize > text.size();
+          return;
+        }
+        if (QuotedItem(m_response, "BODY[TEXT]", text)) {
+          arrived = true;
+          truncated = text.size() > capacity;
+          if (truncated) text.resize(capacity);
+        }
+      });
 
   if (truncated) {
     const std::string marker(kTruncatedMarker);

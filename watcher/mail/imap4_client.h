@@ -51,6 +51,9 @@ class CImap4Client : public CMailboxClient {
     long number = 0;
     std::size_t keep = 0;
     std::string* into = nullptr;
+    // A longer literal for it is refused before it is read: the server is not sending what it
+    // listed.
+    std::uint64_t most = UINT64_MAX;
   };
   // A command sent in a flight whose reply is still to be read.
   struct CPending {

@@ -393,10 +393,19 @@ bool CServerAccount::AcceptCertificate(PromptOwner owner, const CCertificateProb
 
 CMailSource* CServerAccount::Open(bool forCheck, PromptOwner owner, bool mayAsk) {
   if (!Context()) return nullptr;
+  // A check's network waits, and an action's, handle the user's clicks: a second task of the
+  // account started there would talk into the middle of the first one's conversation, and
+  // might close its session under it.
+  if (m_inUse) {
+    LogInformation(name + " is busy with a check or another message action; try again when it has ended.");
+    return nullptr;
+  }
+  CInUse inUse(m_inUse);
   // Every check and action gets its own time, a session kept from an earlier one too.
   const CDeadline deadline = std::chrono::steady_clock::now() + Context()->checkDeadline;
   if (m_client) {
     m_client->SetDeadline(deadline);
+    inUse.Keep();
     return m_client.get();
   }
   // The user is asked about a certificate once: a second failure is logged like any other.
@@ -410,10 +419,12 @@ CMailSource* CServerAccount::Open(bool forCheck, PromptOwner owner, bool mayAsk)
       m_serverPipelines = m_client->serverPipelines;
       m_loginDelaySeconds = m_client->loginDelaySeconds;
       m_lastLogin = Context()->clock.Now();
+      inUse.Keep();
       return m_client.get();
     } catch (const CCertificateException& e) {
       if (mayAsk && !asked && AcceptCertificate(owner, e.Problem())) {
         CloseMailSource();
+        m_inUse = true;  // still this open's, for the second login
         continue;
       }
       LogError(e.Message());
@@ -441,10 +452,12 @@ int CServerAccount::LoginDelayInForce() {
 }
 
 void CServerAccount::EndCheck() {
+  m_inUse = false;
   if (!stayLoggedOn) CloseMailSource();
 }
 
 void CServerAccount::CloseMailSource() {
+  m_inUse = false;
   if (!m_client) return;
   try {
     m_client->Logout();

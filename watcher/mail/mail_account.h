@@ -270,6 +270,23 @@ class CServerAccount : public CMailAccount {
   // Whether the user, asked, trusts the certificate; it is then stored for the account.
   bool AcceptCertificate(PromptOwner owner, const CCertificateProblem& problem);
 
+  // Set from a successful open until EndCheck or CloseMailSource; a failed open leaves it clear.
+  class CInUse {
+   public:
+    explicit CInUse(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~CInUse() {
+      if (!m_kept) m_flag = false;
+    }
+    CInUse(const CInUse&) = delete;
+    CInUse& operator=(const CInUse&) = delete;
+    void Keep() { m_kept = true; }
+
+   private:
+    bool& m_flag;
+    bool m_kept = false;
+  };
+
+  bool m_inUse = false;  // a check or an action is using the session
   bool m_networking = false;
   bool m_serverPipelines = false;  // what the last login learnt; kept for this run only
   int m_loginDelaySeconds = 0;     // what the server asked at the last successful login

@@ -128,6 +128,12 @@ class CMailboxClient : public CProtocolClient, public CMailSource {
         std::min<std::uint64_t>(static_cast<std::uint64_t>(listedSize), CMessageSummary::kMaxTextBytes));
   }
 
+  // The most a text may run past its listed size before the server is taken for one that sends
+  // without end: the fetch then fails and the session ends, rather than reading on.
+  static std::uint64_t TextAllowance(std::int64_t listedSize) {
+    return (listedSize > 0 ? static_cast<std::uint64_t>(listedSize) : 0) + (std::uint64_t{1} << 20);
+  }
+
   const CIdentitySet* m_known = nullptr;
   bool m_listed = false;      // the current walk reads from a listing of the whole mailbox
   long m_cursor = 0;          // the message number a walk that asks message by message reached

@@ -461,7 +461,13 @@ bool CPop3Client::GetMessageText(CMessageSummary& summary, bool) {
     // Longer than the server's own count: keep what fits, as the listing's size allows,
     // and read the rest away so that the next command meets a clean connection.
     text.resize(size + 5);
-    Connection().DiscardUntilTerminator();
+    if (!Connection().DiscardUntilTerminator(TextAllowance(summary.size))) {
+      throw CMessageException(
+          CMessageException::kPop3General,
+          FormatText("The POP3 server sent far more of message %s than the %lld bytes it "
+                     "listed; the session was ended.",
+                     CutBytes(summary.identity, 64).c_str(), static_cast<long long>(summary.size)));
+    }
   }
   summary.text.SetText(std::move(text), -1);
   return true;

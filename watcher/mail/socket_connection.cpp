@@ -155,14 +155,21 @@ bool CSocketConnection::ReadUntilTerminator(std::string& text, std::size_t limit
   return false;
 }
 
-void CSocketConnection::DiscardUntilTerminator() {
+bool CSocketConnection::DiscardUntilTerminator(std::uint64_t maxBytes) {
+  std::uint64_t read = 0;
   for (;;) {
+    if (read >= maxBytes) return false;
     Fill();
     if (m_body == BodyState::Mid) {
-      m_begin += RestOfLine(m_end - m_begin);
+      std::size_t most = m_end - m_begin;
+      if (maxBytes - read < most) most = static_cast<std::size_t>(maxBytes - read);
+      const std::size_t n = RestOfLine(most);
+      m_begin += n;
+      read += n;
       continue;
     }
-    if (!BodyByte(m_buffer[m_begin++], nullptr)) return;
+    ++read;
+    if (!BodyByte(m_buffer[m_begin++], nullptr)) return true;
   }
 }
 

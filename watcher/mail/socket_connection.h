@@ -43,8 +43,9 @@ class CSocketConnection {
   // of every other line is removed (dot-stuffing). Returns false when limit bytes were kept
   // before the terminator came; the rest is then still unread.
   bool ReadUntilTerminator(std::string& text, std::size_t limit);
-  // Reads and drops the rest of a multi-line reply, up to and including its terminator.
-  void DiscardUntilTerminator();
+  // Reads and drops the rest of a multi-line reply, up to and including its terminator. False
+  // when maxBytes were dropped before the terminator came: the reply is then still unfinished.
+  bool DiscardUntilTerminator(std::uint64_t maxBytes = UINT64_MAX);
   // Exactly count bytes as they come (an IMAP literal): the first keep of them are appended
   // to text, the rest are read and dropped.
   void ReadCounted(std::string& text, std::uint64_t count, std::size_t keep);
