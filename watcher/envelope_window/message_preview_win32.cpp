@@ -17,6 +17,7 @@
 #include "message_summary.h"
 #include "message_window_parts_win32.h"
 #include "notification.h"
+#include "private_file_win32.h"
 #include "prompts.h"
 #include "resource.h"
 #include "utf.h"
@@ -93,56 +94,6 @@ std::string Recipients(const CMessageSummary& message, int kind) {
     joined += recipient.name.empty() ? recipient.address : recipient.name;
   }
   return joined;
-}
-
-// A security descriptor whose list grants the current user alone.
-class CUserOnlySecurity {
- public:
-  CUserOnlySecurity() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    m_user.resize(size);
-    const bool haveUser = size && GetTokenInformation(token, TokenUser, m_user.data(), size, &size);
-    CloseHandle(token);
-    if (!haveUser) return;
-    PSID sid = reinterpret_cast<TOKEN_USER*>(m_user.data())->User.Sid;
-    m_acl.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
-    auto* acl = reinterpret_cast<ACL*>(m_acl.data());
-    if (!InitializeAcl(acl, static_cast<DWORD>(m_acl.size()), ACL_REVISION) ||
-        !AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) ||
-        !InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
-        !SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE))
-      return;
-    m_attributes = {sizeof m_attributes, &m_descriptor, FALSE};
-    m_ready = true;
-  }
-  // nullptr (the folder's defaults) when the user could not be read.
-  SECURITY_ATTRIBUTES* Get() { return m_ready ? &m_attributes : nullptr; }
-
- private:
-  std::vector<BYTE> m_user, m_acl;
-  SECURITY_DESCRIPTOR m_descriptor{};
-  SECURITY_ATTRIBUTES m_attributes{};
-  bool m_ready = false;
-};
-
-// The whole text, replacing what the file held. Failures are not reported: the viewer is told
-// the path anyway and shows what it finds.
-void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-  CUserOnlySecurity security;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.Get(), CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-    DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) break;
-    done += written;
-  }
-  CloseHandle(file);
 }
 
 std::wstring ViewerPath() {
@@ -463,7 +414,9 @@ bool CMessagePreview::PreviewMessage(HWND owner, CMessageSummary& message) {
   }
   if (const std::optional<std::string>& text = message.text.Text()) {
     const std::wstring path = TemporaryFilePath();
-    WriteWholeFile(path, *text);
+    // A file that cannot be written is not reported: the viewer is told the path anyway and shows
+    // what it finds.
+    WritePrivateFile(path, *text);
     HWND viewer = nullptr;
     EnumWindows(FindViewer, reinterpret_cast<LPARAM>(&viewer));
     const std::wstring program = ViewerPath();
