@@ -276,7 +276,8 @@ class CMessagePreview::CDialog : public CDialogBase {
       Close();
       return;
     }
-    // An edit takes about 32,000 characters unless told otherwise.
+    // An edit takes about 32,000 characters unless told otherwise. The NT family has no 64 KB edit
+    // limit, so the body is never cut as it was on Windows 95.
     SendMessageW(Item(IDC_PREVIEW_BODY), EM_SETLIMITTEXT, 0, 0);
     const std::optional<std::string_view> body = message.text.GetBody();
     SetWindowTextW(Item(IDC_PREVIEW_BODY), body ? BodyText(*body).c_str() : L"");
