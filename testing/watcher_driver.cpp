@@ -249,15 +249,18 @@ bool WaitForNewestLogLine(HWND logWindow, const std::wstring& line, DWORD timeou
              timeoutMs) != nullptr;
 }
 
-HWND FindEnvelopeWindow(DWORD processId) {
+HWND FindProcessWindow(DWORD processId, const std::wstring& className, const std::wstring& caption) {
   for (HWND h : TopLevelWindows()) {
     DWORD pid = 0;
     GetWindowThreadProcessId(h, &pid);
-    if (pid == processId && ClassName(h) == L"mydialog" && IsWindowVisible(h) &&
-        WindowText(h) == L"Tidewatch Envelope Information")
+    if (pid == processId && ClassName(h) == className && IsWindowVisible(h) && WindowText(h) == caption)
       return h;
   }
   return nullptr;
+}
+
+HWND FindEnvelopeWindow(DWORD processId) {
+  return FindProcessWindow(processId, L"mydialog", L"Tidewatch Envelope Information");
 }
 
 int RemoteItemCount(HWND list) {

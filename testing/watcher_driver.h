@@ -69,6 +69,8 @@ bool WaitForNewestLogLine(HWND logWindow, const std::wstring& line, DWORD timeou
 // The log window's lines as UTF-8, one a line, for a failure's message.
 std::string LogText(HWND logWindow);
 
+// A visible top-level window of a running copy by its class and whole title; nullptr when none.
+HWND FindProcessWindow(DWORD processId, const std::wstring& className, const std::wstring& caption);
 // The Envelope Information window of a running copy, once it shows.
 HWND FindEnvelopeWindow(DWORD processId);
 

@@ -339,6 +339,17 @@ CEnvelopeWindow& CMainWindow::Envelope() {
                                }};
     process.envelopeWindow = std::make_unique<CEnvelopeWindow>(std::move(services), m_envelopeActions);
     process.envelopeWindow->onHandleChanged = [&process](HWND h) { process.modeless.envelope = h; };
+    CPreviewServices preview{process.module,
+                             process.accounts,
+                             process.settings,
+                             process.notifications,
+                             process.prompts,
+                             process.log,
+                             process.actions,
+                             *process.envelopeWindow,
+                             [&process] { return process.mainWindow; },
+                             [this](bool wait) { SetWaitCursor(wait); }};
+    process.preview = std::make_unique<CMessagePreview>(std::move(preview));
   }
   return *process.envelopeWindow;
 }
@@ -505,8 +516,10 @@ void CMainWindowEnvelopeActions::RunMailProgram(CMailAccount& account) {
   account.RunMailProgram();
 }
 
-void CMainWindowEnvelopeActions::PreviewMessage(CMessageSummary&) {
-  // Messages are previewed here.
+void CMainWindowEnvelopeActions::PreviewMessage(CMessageSummary& message) {
+  CWatcherProcess& process = m_window.m_process;
+  if (process.preview)
+    process.preview->PreviewMessage(reinterpret_cast<HWND>(EnvelopeOwner(process)), message);
 }
 
 void CMainWindowEnvelopeActions::DeleteOnServer(CMailAccount& account, CMessageSummary& message) {

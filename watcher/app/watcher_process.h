@@ -22,6 +22,7 @@
 #include "media_player.h"
 #include "message_actions.h"
 #include "message_list.h"
+#include "message_preview_win32.h"
 #include "notification.h"
 #include "notification_window_win32.h"
 #include "page_services_win32.h"
@@ -86,6 +87,8 @@ struct CWatcherProcess {
   // Made by the main window when first shown; its actions are the main window's, so it goes
   // first.
   std::unique_ptr<CEnvelopeWindow> envelopeWindow;
+  // Made with the Envelope Information window, whose list it walks; gone before it.
+  std::unique_ptr<CMessagePreview> preview;
 };
 
 // What the settings pages use of this process; owner is the window their password prompts

@@ -112,8 +112,8 @@ TEST(PreviewEndToEnd, TheBuiltInPreviewShowsTheMessageAndDeleteTakesItOffTheServ
   ASSERT_TRUE(RemoteSelectItem(list, junk));
   PostMessageW(window, WM_COMMAND, ID_ENVELOPE_PREVIEW, 0);
   const DWORD process = watcher.Program().processId;
-  HWND preview =
-      WaitForWindow([&] { return FindProcessDialog(process, L"Tidewatch Message Preview"); }, 20000);
+  HWND preview = WaitForWindow(
+      [&] { return FindProcessWindow(process, L"mydialog", L"Tidewatch Message Preview"); }, 20000);
   ASSERT_NE(preview, nullptr) << LogText(log);
   EXPECT_EQ(ItemText(preview, 2272), L"Junk offer");
   EXPECT_EQ(ItemText(preview, 2261), L"Ann Example [ann@example.org]");
@@ -258,7 +258,8 @@ TEST(PreviewEndToEnd, WithTheViewerTheMessageGoesToTheRunningViewerByteForByte) 
     EXPECT_EQ(g_viewerMail.path.substr(g_viewerMail.path.size() - 11), "twtmp0.mime");
     EXPECT_EQ(ReadFileBytes(g_viewerMail.path), p.text);
   }
-  EXPECT_EQ(FindProcessDialog(watcher.Program().processId, L"Tidewatch Message Preview"), nullptr);
+  EXPECT_EQ(FindProcessWindow(watcher.Program().processId, L"mydialog", L"Tidewatch Message Preview"),
+            nullptr);
   EXPECT_EQ(watcher.Close(), 0u);
   DestroyWindow(viewer);
 }
