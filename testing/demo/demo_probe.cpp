@@ -25,6 +25,7 @@
 //                                            post command ID to the window and wait for the
 //                                            dialog CAPTION; print its frame
 //   demo_probe envelope-close TITLE          close the window and wait until it has gone
+//   demo_probe wait-dialog TITLE CAPTION     wait for the dialog CAPTION; print its frame
 // Exit codes: 0 done, 1 not found or timed out, 2 usage.
 #include <windows.h>
 
@@ -101,7 +102,9 @@ HWND DialogOf(HWND main, const std::wstring& text, bool caption) {
   if (!main) return nullptr;
   DWORD pid = ProcessOf(main);
   for (HWND h : TopLevelWindows()) {
-    if (ProcessOf(h) != pid || ClassOf(h) != L"#32770" || !IsWindowVisible(h)) continue;
+    // Dialogs of the system's class, and the program's own resizable ones.
+    const std::wstring cls = ClassOf(h);
+    if (ProcessOf(h) != pid || (cls != L"#32770" && cls != L"mydialog") || !IsWindowVisible(h)) continue;
     if (caption) {
       if (TextOf(h) == text) return h;
       continue;
@@ -335,6 +338,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!window || !PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::stoi(args[2])), 0)) return 1;
     return PrintFrameOf(WaitDialog(args[1], args[3], 20));
   }
+  if (verb == L"wait-dialog" && args.size() == 3) return PrintFrameOf(WaitDialog(args[1], args[2], 20));
   if (verb == L"envelope-close" && args.size() == 2) {
     HWND window = EnvelopeWindow(args[1]);
     if (!window) return 0;
