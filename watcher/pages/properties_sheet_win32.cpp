@@ -11,30 +11,15 @@
 #include "general_page_win32.h"
 #include "global_settings.h"
 #include "mailboxes_page_win32.h"
+#include "notification_pages_win32.h"
 #include "resource.h"
+#include "schedule_page_win32.h"
 
 namespace tw {
 
 namespace {
 
 constexpr unsigned kPageCount = 5;
-
-// A page whose only content is its caption.
-class CCaptionPage : public CPropertyPageBase {
- public:
-  CCaptionPage(unsigned index, DWORD helpTopic, CGlobalSettings& settings)
-      : CPropertyPageBase(helpTopic), m_index(index), m_settings(settings) {}
-
- protected:
-  bool OnSetActive() override {
-    m_settings.lastPropPage = m_index;
-    return true;
-  }
-
- private:
-  unsigned m_index;
-  CGlobalSettings& m_settings;
-};
 
 // What the sheet's window procedure needs while the sheet runs. Only one sheet runs at a time.
 struct CSheetRun {
@@ -80,12 +65,12 @@ bool RunPropertiesSheet(HWND owner, CPropertiesWorkingCopy& copy, CPageServices&
   const HINSTANCE module = services.module;
   PROPSHEETPAGEW pages[kPageCount] = {
       Entry(MakeMailboxesPage(copy, services), module, IDD_MAILBOXES_PAGE, L"Mailboxes", IDI_PAGE_MAILBOXES),
-      Entry(std::make_unique<CCaptionPage>(1, 0, settings), module, IDD_PROPERTIES_SCHEDULE, L"Schedule",
+      Entry(MakeSchedulePage(copy, services), module, IDD_PROPERTIES_SCHEDULE, L"Schedule",
             IDI_PAGE_SCHEDULE),
-      Entry(std::make_unique<CCaptionPage>(2, HELP_TOPIC_DEFAULT_NOTIFICATION, settings), module,
-            IDD_PROPERTIES_NOTIFICATION, L"Notification", IDI_PAGE_NOTIFICATION),
-      Entry(std::make_unique<CCaptionPage>(3, HELP_TOPIC_CUSTOM_NOTIFICATIONS, settings), module,
-            IDD_PROPERTIES_CUSTOM_NOTIFICATIONS, L"Custom Notifications", IDI_PAGE_CUSTOM_NOTIFICATIONS),
+      Entry(MakeNotificationPage(copy, services), module, IDD_PROPERTIES_NOTIFICATION, L"Notification",
+            IDI_PAGE_NOTIFICATION),
+      Entry(MakeCustomNotificationsPage(copy, services), module, IDD_PROPERTIES_CUSTOM_NOTIFICATIONS,
+            L"Custom Notifications", IDI_PAGE_CUSTOM_NOTIFICATIONS),
       Entry(MakeGeneralPage(copy, services), module, IDD_PROPERTIES_GENERAL, L"General", IDI_PAGE_GENERAL),
   };
 

@@ -14,8 +14,10 @@
 #include "envelope_resource.h"
 #include "icon_pages_resource.h"
 #include "mailboxes_resource.h"
+#include "notification_pages_resource.h"
 #include "preview_resource.h"
 #include "properties_resource.h"
+#include "schedule_resource.h"
 
 // Menus
 #define IDR_MENUS 103  // pop-ups at the MENU_POSITION_... of envelope_resource.h
