@@ -164,7 +164,8 @@ CDefaultNotificationEnabling DefaultNotificationEnabling(const CDefaultNotificat
   return {v.envelope, v.runMail, v.mediaFile, v.repeat};
 }
 
-CDefaultNotificationValues OpenDefaultNotification(const CNotificationList& list, const CAccountList& accounts) {
+CDefaultNotificationValues OpenDefaultNotification(const CNotificationList& list,
+                                                   const CAccountList& accounts) {
   CDefaultNotificationValues v;
   if (const CDefaultNotification* d = list.Default()) {
     v.envelope = d->Envelope != 0;
@@ -192,7 +193,8 @@ CPageRefusal<NotificationField> AcceptDefaultNotification(const CDefaultNotifica
   d->MediaFile = Flag(v.mediaFile);
   d->Repeat = Flag(v.repeat);
   if (v.runMail) {
-    if (v.runMailName.empty()) return InputError("You must choose a mail system.", NotificationField::RunMail);
+    if (v.runMailName.empty())
+      return InputError("You must choose a mail system.", NotificationField::RunMail);
     const CMailAccount* account = accounts.FindByName(v.runMailName);
     if (!account) return InputError("Mail System selected no longer valid.", NotificationField::RunMail);
     d->RunMailAccountID = account->id;
@@ -276,14 +278,16 @@ void CRuleListEditor::RemoveSelected() {
 
 bool CRuleListEditor::MoveUp() {
   if (!CanMoveUp()) return false;
-  std::swap(m_entries[static_cast<std::size_t>(m_selected)], m_entries[static_cast<std::size_t>(m_selected - 1)]);
+  std::swap(m_entries[static_cast<std::size_t>(m_selected)],
+            m_entries[static_cast<std::size_t>(m_selected - 1)]);
   --m_selected;
   return true;
 }
 
 bool CRuleListEditor::MoveDown() {
   if (!CanMoveDown()) return false;
-  std::swap(m_entries[static_cast<std::size_t>(m_selected)], m_entries[static_cast<std::size_t>(m_selected + 1)]);
+  std::swap(m_entries[static_cast<std::size_t>(m_selected)],
+            m_entries[static_cast<std::size_t>(m_selected + 1)]);
   ++m_selected;
   return true;
 }

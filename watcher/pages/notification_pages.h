@@ -110,7 +110,8 @@ struct CDefaultNotificationEnabling {
 };
 CDefaultNotificationEnabling DefaultNotificationEnabling(const CDefaultNotificationValues& values);
 
-CDefaultNotificationValues OpenDefaultNotification(const CNotificationList& list, const CAccountList& accounts);
+CDefaultNotificationValues OpenDefaultNotification(const CNotificationList& list,
+                                                   const CAccountList& accounts);
 CPageRefusal<NotificationField> AcceptDefaultNotification(const CDefaultNotificationValues& values,
                                                           const CAccountList& accounts,
                                                           const MediaFileExists& exists,

@@ -63,13 +63,19 @@ TEST_F(NotificationPages, ConditionChecksInOrderAndStoresNothingOnARefusal) {
     ConditionField focus;
   };
   const Case cases[] = {
-      {"empty name", [](CConditionValues& v) { v.name.clear(), v.author = {true, 0, ""}; },
+      {"empty name",
+       [](CConditionValues& v) {
+         v.name.clear(), v.author = {true, 0, ""};
+       },
        "You must enter a display name.", ConditionField::Name},
       {"no account", [](CConditionValues& v) { v.accountChecked = true, v.accountName.clear(); },
        "No Account selected", ConditionField::Account},
       {"gone account", [](CConditionValues& v) { v.accountChecked = true, v.accountName = "Gone"; },
        "No Account selected", ConditionField::Account},
-      {"author", [](CConditionValues& v) { v.author = {true, 0, ""}, v.cc = {true, 0, ""}; },
+      {"author",
+       [](CConditionValues& v) {
+         v.author = {true, 0, ""}, v.cc = {true, 0, ""};
+       },
        "No author specified", ConditionField::Author},
       {"subject", [](CConditionValues& v) { v.subject.checked = true; }, "No subject specified",
        ConditionField::Subject},
@@ -118,12 +124,12 @@ TEST_F(NotificationPages, RuleNotificationStoresBoxesFirstAndFieldsOnlyWhenCheck
     NotificationField focus;
   };
   const Case cases[] = {
-      {"no mail system", [](CRuleNotificationValues& v) { v.runMail = true; }, "You must choose a mailsystem.",
-       NotificationField::RunMail},
+      {"no mail system", [](CRuleNotificationValues& v) { v.runMail = true; },
+       "You must choose a mailsystem.", NotificationField::RunMail},
       {"gone mail system", [](CRuleNotificationValues& v) { v.runMail = true, v.runMailName = "Gone"; },
        "You must choose a mailsystem.", NotificationField::RunMail},
-      {"empty media", [](CRuleNotificationValues& v) { v.mediaFile = true; }, "You must specify a media file.",
-       NotificationField::MediaFile},
+      {"empty media", [](CRuleNotificationValues& v) { v.mediaFile = true; },
+       "You must specify a media file.", NotificationField::MediaFile},
       {"missing media", [](CRuleNotificationValues& v) { v.mediaFile = true, v.mediaPath = "C:\\gone.wav"; },
        "Can't find specified media file.", NotificationField::MediaFile},
       {"empty message", [](CRuleNotificationValues& v) { v.message = true; }, "You must specify a message.",
@@ -163,7 +169,8 @@ TEST_F(NotificationPages, RuleNotificationEnablingFollowsBoxesUnderDoNotNotify) 
   EXPECT_FALSE(e.messageFields || e.repeatMinutes);
   v.noNotify = true;
   e = RuleNotificationEnabling(v);
-  EXPECT_FALSE(e.beep || e.mediaFile || e.mediaFields || e.message || e.runMail || e.runMailChoice || e.repeat);
+  EXPECT_FALSE(e.beep || e.mediaFile || e.mediaFields || e.message || e.runMail || e.runMailChoice ||
+               e.repeat);
 }
 
 TEST_F(NotificationPages, DefaultNotificationChecksAndStores) {
@@ -173,14 +180,18 @@ TEST_F(NotificationPages, DefaultNotificationChecksAndStores) {
     const char* text;
   };
   const Case cases[] = {
-      {"no mail system", [](CDefaultNotificationValues& v) { v.runMail = true; }, "You must choose a mail system."},
+      {"no mail system", [](CDefaultNotificationValues& v) { v.runMail = true; },
+       "You must choose a mail system."},
       {"gone mail system", [](CDefaultNotificationValues& v) { v.runMail = true, v.runMailName = "Gone"; },
        "Mail System selected no longer valid."},
-      {"empty media", [](CDefaultNotificationValues& v) { v.mediaFile = true; }, "You must specify a media file."},
+      {"empty media", [](CDefaultNotificationValues& v) { v.mediaFile = true; },
+       "You must specify a media file."},
       {"missing media", [](CDefaultNotificationValues& v) { v.mediaFile = true, v.mediaPath = "x.wav"; },
        "Can't find specified media file."},
       {"accepted",
-       [](CDefaultNotificationValues& v) { v.runMail = v.mediaFile = true, v.runMailName = "Home", v.mediaPath = "a.wav"; },
+       [](CDefaultNotificationValues& v) {
+         v.runMail = v.mediaFile = true, v.runMailName = "Home", v.mediaPath = "a.wav";
+       },
        ""},
   };
   for (const Case& c : cases) {

@@ -678,6 +678,28 @@ def account_item(u):
     return layers + [(person(12.5, 10.4, u, 0.75), CLEAR), (person(12.5, 10.4, u, 0.0), REFRESH_BG)]
 
 
+def toward_centre(pts, k):
+    """The polygon shrunk about its vertex mean, for a fill inside an outline."""
+    mx = sum(x for x, _ in pts) / len(pts)
+    my = sum(y for _, y in pts) / len(pts)
+    return [(mx + (x - mx) * k, my + (y - my) * k) for x, y in pts]
+
+
+def page_condition(u):
+    # A funnel: only the messages that meet the conditions pass.
+    outer = [(0.5, 1.5), (15.5, 1.5), (10, 8), (10, 15.5), (6, 13.5), (6, 8)]
+    inner = [(3, 3), (13, 3), (8.7, 7.6), (8.7, 13.2), (7.3, 12.5), (7.3, 7.6)]
+    return [(polygon([(x * u, y * u) for x, y in outer]), OUTLINE),
+            (polygon([(x * u, y * u) for x, y in inner]), REFRESH_BG)]
+
+
+def page_action(u):
+    # A lightning bolt: what the rule does by itself.
+    bolt = [(10, 0.5), (2, 9.5), (7.5, 9.5), (5.5, 15.5), (14, 6), (8.5, 6), (11.5, 0.5)]
+    return [(polygon([(x * u, y * u) for x, y in bolt]), OUTLINE),
+            (polygon([(x * u, y * u) for x, y in toward_centre(bolt, 0.72)]), YELLOW)]
+
+
 PAGE_ICONS = {
     'page_mailboxes': page_mailboxes,
     'page_schedule': page_schedule,
@@ -687,6 +709,8 @@ PAGE_ICONS = {
     'page_connection': page_connection,
     'page_security': page_security,
     'page_mouse_actions': page_mouse_actions,
+    'page_condition': page_condition,
+    'page_action': page_action,
     'account_item': account_item,
 }
 
