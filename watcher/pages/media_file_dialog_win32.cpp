@@ -5,6 +5,7 @@
 #include "general_page.h"
 #include "help_win32.h"
 #include "notification.h"
+#include "notification_page_controls_win32.h"
 #include "prompts.h"
 #include "resource.h"
 #include "utf.h"
@@ -20,20 +21,6 @@ const char kMediaFilter[] =
     "Common Files (*.avi;*.bmp;*.exe;*.scr;*.wav)|*.avi;*.bmp;*.exe;*.scr;*.wav|"
     "Media Files (*.avi;*.wav;*.qt;*.mpg;*.mpeg;*.ram)|*.avi;*.wav;*.qt;*.mpg;*.mpeg;*.ram|"
     "Pictures|*.bmp;*.gif;*.jpg;*.jpeg|Programs|*.exe;*.com;*.bat;*.scr|All Files|*.*|";
-
-struct CSpecialParameter {
-  const wchar_t* label;
-  const wchar_t* inserted;
-};
-const CSpecialParameter kSpecialParameters[] = {
-    {L"Account (%N)", L"%N"},
-    {L"&Author (%A)", L"%A"},
-    {L"&Author Friendly Name (%B)", L"%B"},
-    {L"&Date && Time Received (%D)", L"%D"},
-    {L"Message Text (%T)", L"%T"},
-    {L"&Subject (%S)", L"%S"},
-    {L"&Percent Sign (%%)", L"%%"},
-};
 
 bool FileExistsW(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
@@ -66,7 +53,7 @@ bool CMediaFileDialog::OnCommand(int id, int, HWND) {
   switch (id) {
     case IDC_MEDIA_FILE_BROWSE: BrowseFile(); return true;
     case IDC_MEDIA_FILE_BROWSE_DIR: BrowseFolder(); return true;
-    case IDC_MEDIA_FILE_SPECIAL: InsertSpecialParameter(); return true;
+    case IDC_MEDIA_FILE_SPECIAL: InsertSpecialParameter(*this, IDC_MEDIA_FILE_PARAMS); return true;
     case IDOK: Accept(); return true;
     case IDCANCEL: End(IDCANCEL); return true;
     default: return false;
@@ -99,22 +86,6 @@ void CMediaFileDialog::BrowseFolder() {
   wchar_t path[MAX_PATH] = {};
   if (SHGetPathFromIDListW(chosen, path)) SetItemText(IDC_MEDIA_FILE_DIR, Narrow(path));
   CoTaskMemFree(chosen);
-}
-
-void CMediaFileDialog::InsertSpecialParameter() {
-  HMENU menu = CreatePopupMenu();
-  if (!menu) return;
-  UINT command = 1;
-  for (const CSpecialParameter& p : kSpecialParameters) AppendMenuW(menu, MF_STRING, command++, p.label);
-  POINT at{};
-  GetCursorPos(&at);
-  const UINT chosen = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, at.x, at.y, 0, Handle(), nullptr));
-  DestroyMenu(menu);
-  if (chosen == 0 || chosen > std::size(kSpecialParameters)) return;
-  SendDlgItemMessageW(Handle(), IDC_MEDIA_FILE_PARAMS, EM_REPLACESEL, TRUE,
-                      reinterpret_cast<LPARAM>(kSpecialParameters[chosen - 1].inserted));
-  FocusItem(IDC_MEDIA_FILE_PARAMS);
 }
 
 void CMediaFileDialog::Accept() {

@@ -25,7 +25,6 @@ class CMediaFileDialog : public CDialogBase {
  private:
   void BrowseFile();
   void BrowseFolder();
-  void InsertSpecialParameter();
   void Accept();
 
   CNotification& m_record;

@@ -2,10 +2,30 @@
 
 #include <prsht.h>
 
+#include <iterator>
+
 #include "resource.h"
 #include "utf.h"
 
 namespace tw {
+
+namespace {
+
+struct CSpecialParameter {
+  const wchar_t* label;
+  const wchar_t* inserted;
+};
+const CSpecialParameter kSpecialParameters[] = {
+    {L"Account (%N)", L"%N"},
+    {L"&Author (%A)", L"%A"},
+    {L"&Author Friendly Name (%B)", L"%B"},
+    {L"&Date && Time Received (%D)", L"%D"},
+    {L"Message Text (%T)", L"%T"},
+    {L"&Subject (%S)", L"%S"},
+    {L"&Percent Sign (%%)", L"%%"},
+};
+
+}  // namespace
 
 void FillChoices(CDialogBase& page, int id, const std::vector<std::string>& names,
                  const std::string& chosen) {
@@ -53,6 +73,22 @@ int NotificationControl(NotificationField field) {
     case NotificationField::Message: return IDC_NOTIFY_MESSAGE_TEXT;
   }
   return IDC_NOTIFY_BEEP;
+}
+
+void InsertSpecialParameter(CDialogBase& dialog, int editId) {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  UINT command = 1;
+  for (const CSpecialParameter& p : kSpecialParameters) AppendMenuW(menu, MF_STRING, command++, p.label);
+  POINT at{};
+  GetCursorPos(&at);
+  const UINT chosen = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN,
+                                                       at.x, at.y, 0, dialog.Handle(), nullptr));
+  DestroyMenu(menu);
+  if (chosen == 0 || chosen > std::size(kSpecialParameters)) return;
+  SendDlgItemMessageW(dialog.Handle(), editId, EM_REPLACESEL, TRUE,
+                      reinterpret_cast<LPARAM>(kSpecialParameters[chosen - 1].inserted));
+  dialog.FocusItem(editId);
 }
 
 }  // namespace tw

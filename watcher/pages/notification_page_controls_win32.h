@@ -1,5 +1,5 @@
-// What the notification pages share of their controls: the account choices, refusing OK and the
-// media file's existence. Windows only.
+// What the notification pages and "Select Media File" share of their controls: the account
+// choices, refusing OK, the media file's existence and the menu of message values. Windows only.
 #pragma once
 
 #include <string>
@@ -22,5 +22,7 @@ bool Refuse(CPropertyPageBase& page, CPageServices& services, const std::string&
 bool MediaFileOnDisk(const std::string& path);
 // The control of a Notification page that a refusal names.
 int NotificationControl(NotificationField field);
+// Pops up the menu of message values at the cursor and puts the chosen one at the edit's caret.
+void InsertSpecialParameter(CDialogBase& dialog, int editId);
 
 }  // namespace tw

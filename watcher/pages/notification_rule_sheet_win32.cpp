@@ -22,20 +22,6 @@ namespace tw {
 
 namespace {
 
-struct CSpecialParameter {
-  const wchar_t* label;
-  const wchar_t* inserted;
-};
-const CSpecialParameter kSpecialParameters[] = {
-    {L"Account (%N)", L"%N"},
-    {L"&Author (%A)", L"%A"},
-    {L"&Author Friendly Name (%B)", L"%B"},
-    {L"&Date && Time Received (%D)", L"%D"},
-    {L"Message Text (%T)", L"%T"},
-    {L"&Subject (%S)", L"%S"},
-    {L"&Percent Sign (%%)", L"%%"},
-};
-
 // One condition's controls: its box, its operator (or account) box and its text.
 struct CConditionControls {
   int box, choice, text;
@@ -171,7 +157,7 @@ class CRuleNotificationPage : public CPropertyPageBase {
                                        m_rule.MediaFilePath.value_or(""), m_rule.MediaFileParams.value_or(""),
                                        m_rule.MediaFileDir.value_or(""));
         return true;
-      case IDC_NOTIFY_SPECIAL: InsertSpecialParameter(); return true;
+      case IDC_NOTIFY_SPECIAL: InsertSpecialParameter(*this, IDC_NOTIFY_MESSAGE_TEXT); return true;
       default: EnableFollowers(); return false;
     }
   }
@@ -213,22 +199,6 @@ class CRuleNotificationPage : public CPropertyPageBase {
     EnableItem(IDC_NOTIFY_RUN_MAIL_ACCOUNT, e.runMailChoice);
     EnableItem(IDC_NOTIFY_REPEAT, e.repeat);
     EnableItem(IDC_NOTIFY_REPEAT_MINUTES, e.repeatMinutes);
-  }
-
-  void InsertSpecialParameter() {
-    HMENU menu = CreatePopupMenu();
-    if (!menu) return;
-    UINT command = 1;
-    for (const CSpecialParameter& p : kSpecialParameters) AppendMenuW(menu, MF_STRING, command++, p.label);
-    POINT at{};
-    GetCursorPos(&at);
-    const UINT chosen = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_LEFTALIGN, at.x, at.y, 0, Handle(), nullptr));
-    DestroyMenu(menu);
-    if (chosen == 0 || chosen > std::size(kSpecialParameters)) return;
-    SendDlgItemMessageW(Handle(), IDC_NOTIFY_MESSAGE_TEXT, EM_REPLACESEL, TRUE,
-                        reinterpret_cast<LPARAM>(kSpecialParameters[chosen - 1].inserted));
-    FocusItem(IDC_NOTIFY_MESSAGE_TEXT);
   }
 
   CNotification& m_rule;
