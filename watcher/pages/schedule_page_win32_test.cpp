@@ -40,16 +40,24 @@ std::unique_ptr<CMailAccount> Account(const std::string& id, const std::string& 
 // The modal dialog of that caption, once it shows, is handed to the test's driver.
 const wchar_t* g_caption = nullptr;
 std::function<void(HWND)> g_drive;
-void CALLBACK DriveDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+UINT_PTR g_driveTimer = 0;
+void StopDriving() {
+  if (g_driveTimer) KillTimer(nullptr, g_driveTimer);
+  g_driveTimer = 0;
+  g_drive = nullptr;
+}
+void CALLBACK DriveDialog(HWND, UINT, UINT_PTR, DWORD) {
   HWND dialog = FindWindowW(nullptr, g_caption);
   if (!dialog || !IsWindowVisible(dialog)) return;
-  KillTimer(nullptr, timer);
-  g_drive(dialog);
+  const std::function<void(HWND)> drive = g_drive;
+  StopDriving();
+  drive(dialog);
 }
 void WhenShown(const wchar_t* caption, std::function<void(HWND)> drive) {
+  StopDriving();
   g_caption = caption;
   g_drive = std::move(drive);
-  SetTimer(nullptr, 0, 50, DriveDialog);
+  g_driveTimer = SetTimer(nullptr, 0, 50, DriveDialog);
 }
 
 void Press(HWND dialog, int id) {
@@ -77,6 +85,7 @@ class SchedulePage : public ::testing::Test {
     copy.schedule.Add(suspend);
   }
   void TearDown() override {
+    StopDriving();  // a dialog that never showed leaves no driver behind
     if (sheet) DestroyWindow(sheet);
   }
 
@@ -174,6 +183,7 @@ TEST_F(SchedulePage, RemovingTheLastEntryLeavesNoSelectionAndCancelKeepsTheWorki
 
   PropSheet_PressButton(sheet, PSBTN_CANCEL);
   Pump();
+  ASSERT_FALSE(prompts.shown.empty());
   EXPECT_EQ(prompts.shown.back().text, "Discard changes?.");
   EXPECT_EQ(copy.schedule.Count(), 2u);
 }
