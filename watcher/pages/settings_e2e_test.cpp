@@ -367,4 +367,104 @@ TEST(SettingsEndToEnd, TheStartupBoxCreatesAndRemovesTheShortcut) {
   DeleteTree(root);
 }
 
+namespace {
+
+// Adds a rule through the Custom Notifications page and its "Notification Properties" sheet: a
+// subject holding subject hides the message. Returns the properties sheet, still open.
+HWND AddHidingRule(const CRunningWatcher& watcher, const std::string& subject) {
+  const DWORD pid = watcher.Program().processId;
+  watcher.Post(ID_PROPERTIES);
+  HWND properties = WaitForDialog(pid, L"Tidewatch Properties");
+  if (!properties) return nullptr;
+  HWND custom = ShowPage(properties, 3);
+  Click(custom, IDC_CUSTOM_ADD);
+  HWND rule = WaitForDialog(pid, L"Notification Properties");
+  if (!rule) return nullptr;
+  HWND condition = ShowPage(rule, 0);
+  SetField(condition, IDC_CONDITION_NAME, "Hide " + subject);
+  Send(GetDlgItem(condition, IDC_CONDITION_SUBJECT_ON), BM_CLICK, 0, 0);
+  SetField(condition, IDC_CONDITION_SUBJECT_TEXT, subject);
+  HWND action = ShowPage(rule, 2);
+  Send(GetDlgItem(action, IDC_ACTION_HIDE), BM_CLICK, 0, 0);
+  PostMessageW(rule, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  return Gone(pid, L"Notification Properties") ? properties : nullptr;
+}
+
+}  // namespace
+
+// A rule made in the sheet: Cancel leaves the stored settings as they were; after OK, the next
+// check hides the message whose subject matches, and the Envelope Information window lists the
+// other one alone.
+TEST(SettingsEndToEnd, ARuleAddedInItsSheetHidesAMatchingMessageAtTheNextCheck) {
+  auto server = CDovecot::FromEnvironment();
+  ASSERT_TRUE(server.has_value()) << "the Dovecot fixture is not running";
+  const char user[] = "tw35";
+  server->ClearMailbox(user);
+  server->DeliverMessage(user, Message("Weekly newsletter"));
+  server->DeliverMessage(user, Message("Lunch"));
+  const std::wstring root = InstanceRoot(L"E2eRule");
+  ASSERT_TRUE(WriteInstanceWithAccount(
+      root, {2, 0, L"Rules", server->host, server->pop3Port, user, StoredPassword(kDovecotPassword)}));
+  CRunningWatcher watcher(L"mailbox=E2eRule", L"Tidewatch - E2eRule", false);
+  ASSERT_NE(watcher.Window(), nullptr);
+  const DWORD pid = watcher.Program().processId;
+
+  RegistrySnapshot before;
+  Snapshot(root, before);
+  HWND properties = AddHidingRule(watcher, "newsletter");
+  ASSERT_NE(properties, nullptr) << OpenWindows(pid);
+  PostMessageW(properties, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  // A page that asks before it lets its changes go is told yes.
+  if (HWND discard = WaitForWindow(
+          [&] {
+            return FindMessageBox(L"Discard changes?.", [&](HWND h) {
+              DWORD p = 0;
+              GetWindowThreadProcessId(h, &p);
+              return p == pid;
+            });
+          },
+          2000))
+    PostMessageW(discard, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(Gone(pid, L"Tidewatch Properties")) << OpenWindows(pid);
+  RegistrySnapshot afterCancel;
+  Snapshot(root, afterCancel);
+  EXPECT_TRUE(afterCancel == before) << "Cancel changed the stored settings";
+
+  properties = AddHidingRule(watcher, "newsletter");
+  ASSERT_NE(properties, nullptr) << OpenWindows(pid);
+  PostMessageW(properties, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  ASSERT_TRUE(Gone(pid, L"Tidewatch Properties")) << OpenWindows(pid);
+  const std::wstring notifications = root + L"\\Notifications";
+  for (int i = 0; i < 100 && ReadNumber(notifications, L"Count") != 1; ++i) Sleep(100);
+  ASSERT_EQ(ReadNumber(notifications, L"Count"), 1);
+
+  HWND log = watcher.OpenLogWindow();
+  ASSERT_NE(log, nullptr);
+  EXPECT_TRUE(RequestCheckNow(L"E2eRule"));
+  EXPECT_NE(WaitForWindow(
+                [&]() -> HWND {
+                  const std::vector<std::wstring> lines = LogLines(log);
+                  return !lines.empty() && WithoutStamp(lines.front()).rfind(L"Check completed.", 0) == 0
+                             ? log
+                             : nullptr;
+                },
+                kStartTimeout),
+            nullptr)
+      << LogText(log);
+  watcher.Post(ID_ENVELOPE);
+  HWND envelope = WaitForWindow([&] { return FindEnvelopeWindow(pid); }, kStartTimeout);
+  ASSERT_NE(envelope, nullptr) << OpenWindows(pid);
+  HWND list = GetDlgItem(envelope, IDC_ENVELOPE_LIST);
+  std::vector<std::wstring> subjects;
+  WaitForWindow(
+      [&]() -> HWND {
+        subjects = RemoteColumn(list, 1);
+        return subjects.size() == 1 ? list : nullptr;
+      },
+      10000);
+  EXPECT_EQ(subjects, std::vector<std::wstring>{L"Lunch"});
+  EXPECT_EQ(watcher.Close(), 0u);
+  DeleteTree(root);
+}
+
 }  // namespace tw
