@@ -467,4 +467,55 @@ TEST(SettingsEndToEnd, ARuleAddedInItsSheetHidesAMatchingMessageAtTheNextCheck) 
   DeleteTree(root);
 }
 
+// A check-once entry for the coming minute, made in the "Schedule Entry" dialog of the Schedule
+// page: at that minute the program checks the test Dovecot by itself.
+TEST(SettingsEndToEnd, ACheckOnceEntryMadeInItsDialogChecksAtItsMinute) {
+  auto server = CDovecot::FromEnvironment();
+  ASSERT_TRUE(server.has_value()) << "the Dovecot fixture is not running";
+  const char user[] = "tw36";
+  server->ClearMailbox(user);
+  server->DeliverMessage(user, Message("Scheduled"));
+  const std::wstring root = InstanceRoot(L"E2eSchedule");
+  ASSERT_TRUE(WriteInstanceWithAccount(
+      root, {2, 0, L"Timed", server->host, server->pop3Port, user, StoredPassword(kDovecotPassword)}));
+  CRunningWatcher watcher(L"mailbox=E2eSchedule", L"Tidewatch - E2eSchedule", false);
+  ASSERT_NE(watcher.Window(), nullptr);
+  const DWORD pid = watcher.Program().processId;
+  HWND log = watcher.OpenLogWindow();
+  ASSERT_NE(log, nullptr);
+
+  // The next minute, or the one after when this one is half over: the dialogs take some seconds.
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  const int due = (now.wHour * 60 + now.wMinute + (now.wSecond >= 30 ? 2 : 1)) % 1440;
+  const int hour = due / 60, minute = due % 60;
+  watcher.Post(ID_PROPERTIES);
+  HWND properties = WaitForDialog(pid, L"Tidewatch Properties");
+  ASSERT_NE(properties, nullptr);
+  HWND page = ShowPage(properties, 1);
+  // "C&heck Entry..." of the page's "&Add" menu.
+  PostMessageW(page, WM_COMMAND, ID_SCHEDULE_ADD_CHECK, 0);
+  HWND entry = WaitForDialog(pid, L"Schedule Entry");
+  ASSERT_NE(entry, nullptr) << OpenWindows(pid);
+  Send(GetDlgItem(entry, IDC_SCHEDULE_AT), BM_CLICK, 0, 0);
+  char time[8];
+  snprintf(time, sizeof time, "%d:%02d", hour % 12 == 0 ? 12 : hour % 12, minute);
+  SetField(entry, IDC_SCHEDULE_ONCE_TIME, time);
+  Send(GetDlgItem(entry, hour < 12 ? IDC_SCHEDULE_ONCE_AM : IDC_SCHEDULE_ONCE_PM), BM_CLICK, 0, 0);
+  PostMessageW(entry, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(Gone(pid, L"Schedule Entry")) << OpenWindows(pid);
+  PostMessageW(properties, PSM_PRESSBUTTON, PSBTN_OK, 0);
+  ASSERT_TRUE(Gone(pid, L"Tidewatch Properties")) << OpenWindows(pid);
+
+  ASSERT_TRUE(WaitForNewestLogLine(log, L"Check completed. Total New mail count now 1.", 150000))
+      << LogText(log);
+  const std::vector<std::wstring> lines = LogLines(log);
+  ASSERT_GE(lines.size(), 3u);
+  wchar_t stamp[8];
+  swprintf(stamp, 8, L"%02d:%02d]", hour, minute);
+  EXPECT_NE(lines[2].find(stamp), std::wstring::npos) << LogText(log);
+  EXPECT_EQ(watcher.Close(), 0u);
+  DeleteTree(root);
+}
+
 }  // namespace tw
