@@ -292,9 +292,9 @@ std::vector<std::string> CSchedulePageModel::Lines(const CAccountList& accounts)
 }
 
 std::size_t CSchedulePageModel::Add(std::int32_t eventType) {
+  // The entry stays even when its first edit is cancelled; only an accepted edit marks the page
+  // changed.
   m_schedule.Add(CScheduleEntry(eventType));
-  // The entry stays even when its first edit is cancelled, so the sheet's Cancel asks.
-  m_changed = true;
   return m_schedule.Count() - 1;
 }
 

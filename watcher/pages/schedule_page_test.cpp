@@ -292,6 +292,7 @@ TEST_F(SchedulePage, WorkingCopyChangesOnlyWhenThePageCommits) {
 
   prompts.answer = PromptAnswer::Ok;
   EXPECT_EQ(model.Add(CScheduleEntry::CheckEvery), 2u);
+  EXPECT_FALSE(model.Changed());  // only an accepted edit or a removal asks before Cancel
   ScheduleField focus;
   CScheduleEntryValues values = OpenScheduleEntry(*model.Entry(2), copy.accounts);
   values.interval = "30";

@@ -188,6 +188,55 @@ TEST_F(SchedulePage, RemovingTheLastEntryLeavesNoSelectionAndCancelKeepsTheWorki
   EXPECT_EQ(copy.schedule.Count(), 2u);
 }
 
+TEST_F(SchedulePage, AnAddedSuspendEntryStaysWhenItsDialogIsCancelledAndTheKeysOfTheListWork) {
+  Open();
+  bool dayShown = false;
+  WhenShown(L"Suspend Entry", [&](HWND dialog) {
+    dayShown = Checked(GetDlgItem(dialog, IDC_SCHEDULE_SUN));
+    Press(dialog, IDCANCEL);
+  });
+  SendMessageW(page_, WM_COMMAND, ID_SCHEDULE_ADD_SUSPEND, 0);
+  Pump();
+  EXPECT_TRUE(dayShown);
+  ASSERT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Lines()[2], "Suspend Tidewatch from 12:00am to 5:59pm every day");
+
+  // A double click edits the selected entry; an accepted edit rewrites its line.
+  WhenShown(L"Suspend Entry", [&](HWND dialog) {
+    Press(dialog, IDC_SCHEDULE_SAT);
+    Press(dialog, IDC_SCHEDULE_SUN);
+    Press(dialog, IDOK);
+  });
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(IDC_SCHEDULE_LIST, LBN_DBLCLK), reinterpret_cast<LPARAM>(list));
+  Pump();
+  EXPECT_EQ(Lines()[2], "Suspend Tidewatch from 12:00am to 5:59pm weekdays");
+
+  // The Delete key removes the selected entry after the question.
+  SendMessageW(list, LB_SETCURSEL, 0, 0);
+  SendMessageW(list, WM_KEYDOWN, VK_DELETE, 0);
+  Pump();
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Delete selected schedule entry?"}));
+  EXPECT_EQ(Lines().size(), 2u);
+
+  PropSheet_PressButton(sheet, PSBTN_OK);
+  Pump();
+  ASSERT_EQ(copy.schedule.Count(), 2u);
+  EXPECT_EQ(copy.schedule.At(1)->eventType, CScheduleEntry::SuspendPeriod);
+  EXPECT_EQ(copy.schedule.At(1)->days, kWeekdays);
+}
+
+TEST_F(SchedulePage, AnEntryAddedWithItsDialogCancelledIsDroppedByTheSheetsCancelWithoutAQuestion) {
+  Open();
+  WhenShown(L"Schedule Entry", [&](HWND dialog) { Press(dialog, IDCANCEL); });
+  SendMessageW(page_, WM_COMMAND, ID_SCHEDULE_ADD_CHECK, 0);
+  Pump();
+  EXPECT_EQ(Lines().size(), 3u);
+  PropSheet_PressButton(sheet, PSBTN_CANCEL);
+  Pump();
+  EXPECT_TRUE(prompts.shown.empty());
+  EXPECT_EQ(copy.schedule.Count(), 2u);
+}
+
 TEST_F(SchedulePage, StartCheckDialogStoresTheAccountsOrAll) {
   copy.accounts.At(1)->checkOnStart = true;
   Open();
