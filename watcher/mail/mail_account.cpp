@@ -513,6 +513,18 @@ CMailSource* CMapiAccount::OpenMailSource(PromptOwner, bool) {
   return nullptr;
 }
 
+bool CMailAccount::SendMessage(PromptOwner, const std::vector<CMailAddress>&, const std::string&,
+                               const std::string&, bool, const CReplyThread&) {
+  LogError("Unable to send from " + name + ": the account has no way of sending mail.");
+  return false;
+}
+
+bool CMapiAccount::SendMessage(PromptOwner, const std::vector<CMailAddress>&, const std::string&,
+                               const std::string&, bool, const CReplyThread&) {
+  LogError("Unable to send from " + name + ": this version of Tidewatch does not send through Simple MAPI.");
+  return false;
+}
+
 std::unique_ptr<CMailAccount> CMapiAccount::Clone() const {
   return std::unique_ptr<CMailAccount>(new CMapiAccount(*this));
 }

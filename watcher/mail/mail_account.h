@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "compose_message.h"
 #include "dialup_settings.h"
 #include "mail_source.h"
 #include "prompts.h"
@@ -71,6 +72,12 @@ struct CAccountContext {
   // Writes the account list to the settings, for a change made during a check (a certificate
   // the user accepted); empty where nothing is stored.
   std::function<void()> saveAccounts = nullptr;
+  // What an interactive send shows: its message boxes and the Compose Message dialog; nullptr
+  // where nobody can be asked (an interactive send then fails as an automatic one would).
+  CPrompts* prompts = nullptr;
+  CComposeDialog* composeDialog = nullptr;
+  // Shows or hides the wait cursor while a send talks to the server; may be empty.
+  std::function<void(bool)> setWaitCursor = nullptr;
 };
 
 // New account identities: the decimal text of a process-wide counter, which the account
@@ -195,6 +202,13 @@ class CMailAccount {
   // A new account of the same kind with every field copied and no client of its own.
   virtual std::unique_ptr<CMailAccount> Clone() const = 0;
 
+  // Sends a message from the account. Unless automatic, the Compose Message dialog shows it
+  // first, and again after a refused recipient or a failed attempt, until it is sent or the
+  // user closes the dialog. False only for an automatic send that failed.
+  virtual bool SendMessage(PromptOwner owner, const std::vector<CMailAddress>& recipients,
+                           const std::string& subject, const std::string& text, bool automatic,
+                           const CReplyThread& thread = CReplyThread());
+
   CDialupSettings& GetDialupSettings() { return dialup; }
   void SetDialIfNeeded(bool flag) { dialIfNeeded = flag; }
   // A check may only use a connection that is already up.
@@ -250,6 +264,9 @@ class CServerAccount : public CMailAccount {
   void EndCheck() override;
   void CloseMailSource() override;
   int LoginDelayInForce() override;
+  bool SendMessage(PromptOwner owner, const std::vector<CMailAddress>& recipients, const std::string& subject,
+                   const std::string& text, bool automatic,
+                   const CReplyThread& thread = CReplyThread()) override;
 
   // The logged-in client while there is one.
   CMailboxClient* Client() const { return m_client.get(); }
@@ -336,6 +353,9 @@ class CMapiAccount : public CMailAccount {
   void EndCheck() override {}
   void CloseMailSource() override {}
   std::unique_ptr<CMailAccount> Clone() const override;
+  bool SendMessage(PromptOwner owner, const std::vector<CMailAddress>& recipients, const std::string& subject,
+                   const std::string& text, bool automatic,
+                   const CReplyThread& thread = CReplyThread()) override;
 
  protected:
   CMapiAccount(const CMapiAccount& other) = default;

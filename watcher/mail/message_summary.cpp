@@ -47,6 +47,8 @@ void CMessageSummary::CopyFrom(const CMessageSummary& other) {
   from = other.from;
   replyTo = other.replyTo;
   recipients = other.recipients;
+  messageId = other.messageId;
+  references = other.references;
 }
 
 void CMessageSummary::ClearHeaderFields() {
@@ -58,6 +60,8 @@ void CMessageSummary::ClearHeaderFields() {
   size = 0;
   attachmentCount = 0;
   recipients.clear();
+  messageId.clear();
+  references.clear();
   contentType.reset();
   mimeVersion.reset();
 }

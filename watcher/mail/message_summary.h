@@ -93,6 +93,10 @@ class CMessageSummary {
   CMailAddress from{CMailAddress::kSender};
   CMailAddress replyTo{CMailAddress::kAbsent};
   std::vector<CMailAddress> recipients;  // To, Cc and Bcc in header order
+  // "Message-ID" and "References" as the header gives them (angle brackets kept), for the
+  // threading headers of a reply; empty when absent.
+  std::string messageId;
+  std::string references;
   CMessageText text;
 
   // Every field but savedState and text.

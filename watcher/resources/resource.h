@@ -9,6 +9,7 @@
 
 // The settings pages, each set in a header of its own.
 #include "account_resource.h"
+#include "compose_resource.h"
 #include "connection_resource.h"
 #include "envelope_options_resource.h"
 #include "envelope_resource.h"
