@@ -22,7 +22,9 @@ CPageRefusal<Field> PlainRefusal(const char* text, Field focus) {
 
 CConditionLine OpenLine(std::int32_t stored, const std::string& text) {
   CConditionLine line;
-  line.checked = stored > 0 && stored <= 4;
+  // A damaged operator still shows its box checked, with no operator chosen, since the rule it
+  // belongs to never matches.
+  line.checked = stored != 0;
   line.op = line.checked ? stored - 1 : kContainsPosition;
   line.text = text;
   return line;

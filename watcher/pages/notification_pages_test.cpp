@@ -55,6 +55,22 @@ TEST_F(NotificationPages, ConditionOpensCheckedOperatorsAndAUncheckedOneAsContai
   EXPECT_STREQ(kConditionOperators[reopened.author.op], "Contains");
 }
 
+TEST_F(NotificationPages, ConditionShowsEveryStoredValueButZeroChecked) {
+  const struct {
+    std::int32_t stored;
+    bool checked;
+    int op;
+  } cases[] = {{0, false, kContainsPosition}, {1, true, 0}, {4, true, 3}, {7, true, 6}, {-1, true, -2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    CNotification rule;
+    rule.condition.ToCondition = c.stored;
+    const CConditionValues v = OpenCondition(rule, accounts);
+    EXPECT_EQ(v.to.checked, c.checked);
+    EXPECT_EQ(v.to.op, c.op);
+  }
+}
+
 TEST_F(NotificationPages, ConditionChecksInOrderAndStoresNothingOnARefusal) {
   struct Case {
     const char* what;
