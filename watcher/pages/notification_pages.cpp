@@ -2,6 +2,7 @@
 
 #include "general_page.h"
 #include "mail_account.h"
+#include "text.h"
 
 namespace tw {
 
@@ -22,7 +23,9 @@ CPageRefusal<Field> PlainRefusal(const char* text, Field focus) {
 
 CConditionLine OpenLine(std::int32_t stored, const std::string& text) {
   CConditionLine line;
-  line.checked = stored > 0 && stored <= 4;
+  // A damaged operator still shows its box checked, with no operator chosen, since the rule it
+  // belongs to never matches.
+  line.checked = stored != 0;
   line.op = line.checked ? stored - 1 : kContainsPosition;
   line.text = text;
   return line;
@@ -32,9 +35,11 @@ std::int32_t StoredOperator(const CConditionLine& line) {
   return line.checked ? line.op + 1 : 0;
 }
 
-// A fixed field of the record never holds more than it can store.
+// A text keeps what its stored value can give back: the limits count the terminator, and a
+// longer value would be dropped whole at the next load (a condition's text then empty, which
+// matches every message).
 std::string Capped(const std::string& text, std::size_t limit) {
-  return text.size() > limit ? text.substr(0, limit) : text;
+  return CutBytes(text, limit - 1);
 }
 
 const CMailAccount* ChosenAccount(const CAccountList& accounts, const std::string& name) {

@@ -43,7 +43,7 @@ constexpr int kContainsPosition = 2;
 
 struct CConditionLine {
   bool checked = false;
-  int op = kContainsPosition;  // position in the operator box
+  int op = kContainsPosition;  // position in the operator box; any other number shows none
   std::string text;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "mail_account.h"
+#include "settings_store_memory.h"
 
 namespace tw {
 
@@ -53,6 +54,22 @@ TEST_F(NotificationPages, ConditionOpensCheckedOperatorsAndAUncheckedOneAsContai
   const CConditionValues reopened = OpenCondition(rule, accounts);
   EXPECT_FALSE(reopened.author.checked);
   EXPECT_STREQ(kConditionOperators[reopened.author.op], "Contains");
+}
+
+TEST_F(NotificationPages, ConditionShowsEveryStoredValueButZeroChecked) {
+  const struct {
+    std::int32_t stored;
+    bool checked;
+    int op;
+  } cases[] = {{0, false, kContainsPosition}, {1, true, 0}, {4, true, 3}, {7, true, 6}, {-1, true, -2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    CNotification rule;
+    rule.condition.ToCondition = c.stored;
+    const CConditionValues v = OpenCondition(rule, accounts);
+    EXPECT_EQ(v.to.checked, c.checked);
+    EXPECT_EQ(v.to.op, c.op);
+  }
 }
 
 TEST_F(NotificationPages, ConditionChecksInOrderAndStoresNothingOnARefusal) {
@@ -114,6 +131,48 @@ TEST_F(NotificationPages, ConditionStoresOperatorsTextsAndTheAccountsIdentifier)
   EXPECT_EQ(rule.condition.SubjectText, "lunch");
   EXPECT_EQ(rule.condition.CCCondition, 0);
   EXPECT_EQ(rule.condition.CCText, "kept");
+}
+
+TEST_F(NotificationPages, TextsAsLongAsTheFieldsTakeComeBackFromTheStore) {
+  const std::string accented = [] {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "\xC3\xA9";  // 60 bytes, 30 characters
+    return text;
+  }();
+  CNotification rule;
+  CConditionValues condition = OpenCondition(rule, accounts);
+  condition.name = accented;
+  condition.author = {true, 2, std::string(60, 'a')};
+  condition.subject = {true, 2, std::string(80, 's')};
+  condition.text = {true, 2, std::string(50, 't')};
+  condition.to = {true, 2, std::string(60, 'o')};
+  condition.cc = {true, 2, std::string(60, 'c')};
+  ASSERT_FALSE(AcceptCondition(condition, accounts, rule).Refused());
+  CRuleNotificationValues notification = OpenRuleNotification(rule, accounts);
+  notification.messageText = std::string(260, 'm');
+  ASSERT_FALSE(AcceptRuleNotification(notification, accounts, FilesOnDisk({}), rule).Refused());
+  CActionValues action = OpenAction(rule);
+  action.to = std::string(1024, 'f');
+  action.text = std::string(1024, 'x');
+  ASSERT_FALSE(AcceptAction(action, rule).Refused());
+
+  CMemorySettingsStore store;
+  auto key = store.OpenKey("Rules", true);
+  ASSERT_TRUE(rule.Save(*key, "0"));
+  CNotification loaded;
+  ASSERT_TRUE(loaded.Load(*key, "0", accounts));
+  const CNotificationCondition& c = loaded.condition;
+  EXPECT_EQ(c.DisplayName, rule.condition.DisplayName);
+  EXPECT_EQ(c.DisplayName.size(), 58u);  // no character cut in two
+  const std::pair<const std::string&, std::size_t> texts[] = {{c.AuthorText, 59},
+                                                              {c.SubjectText, 79},
+                                                              {c.TextText, 49},
+                                                              {c.ToText, 59},
+                                                              {c.CCText, 59},
+                                                              {*loaded.MessageBoxText, 259},
+                                                              {*loaded.action.ActionTo, 1023},
+                                                              {*loaded.action.ActionText, 1023}};
+  for (const auto& [text, size] : texts) EXPECT_EQ(text.size(), size);
 }
 
 TEST_F(NotificationPages, RuleNotificationStoresBoxesFirstAndFieldsOnlyWhenChecksPass) {

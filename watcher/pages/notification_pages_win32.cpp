@@ -2,7 +2,9 @@
 
 #include <prsht.h>
 
+#include <cstdint>
 #include <iterator>
+#include <string>
 
 #include "check_list_win32.h"
 #include "envelope_options_win32.h"
@@ -166,6 +168,8 @@ class CCustomNotificationsPage : public CPropertyPageBase {
           FollowSelection();
         } else if (code == LBN_DBLCLK) {
           EditSelected();
+        } else if (code == LBN_SETFOCUS) {
+          RefreshSelected();
         }
         return true;
       case IDC_CUSTOM_ADD:
@@ -247,9 +251,28 @@ class CCustomNotificationsPage : public CPropertyPageBase {
 
   void EditSelected() {
     if (!m_editor.CanEdit()) return;
-    TakeMarks();
+    RefreshSelected();
     EditNotificationRule(Handle(), *m_editor.At(m_editor.Selected()).rule, m_copy.accounts, m_services);
-    Show();
+    RefreshSelected();
+  }
+
+  // The selected entry shows its rule's name again, keeping its mark, value and selection.
+  void RefreshSelected() {
+    const int at = m_editor.Selected();
+    if (at < 0 || at >= m_list.Count()) return;
+    const std::wstring name = Widen(m_editor.At(at).rule->condition.DisplayName);
+    if (m_list.Text(at) == name) return;
+    TakeMarks();
+    const std::int32_t value = m_list.Value(at);
+    m_list.Delete(at);
+    if (m_list.Insert(at, name) != at) {
+      // The entry could not come back: the list is rebuilt from the copies instead.
+      Show();
+      return;
+    }
+    m_list.SetChecked(at, m_editor.At(at).enabled);
+    m_list.SetValue(at, value);
+    m_list.SetSelection(at);
   }
 
   CPropertiesWorkingCopy& m_copy;

@@ -91,6 +91,12 @@ std::string ComboText(HWND dialog, int id) {
   return Narrow(text);
 }
 
+std::string ListText(HWND list, int entry) {
+  wchar_t text[128] = L"";
+  SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(text));
+  return Narrow(text);
+}
+
 void AddAccount(CAccountList& accounts, const std::string& id, const std::string& name,
                 const std::string& program) {
   auto account = std::make_unique<CPop3Account>();
@@ -163,6 +169,26 @@ class NotificationPages : public ::testing::Test {
     HWND list = GetDlgItem(page, IDC_CUSTOM_LIST);
     HWND box = reinterpret_cast<HWND>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(entry), 0));
     SendMessageW(box, BM_CLICK, 0, 0);
+    Pump();
+  }
+  // Nothing in the page renames a rule behind the list's back, so the test gives an entry a
+  // stale text itself: the entry keeps its box, only its text changes.
+  void MakeStale(int entry, const wchar_t* text) {
+    HWND list = GetDlgItem(page, IDC_CUSTOM_LIST);
+    const int selected = SelectedRule();
+    const LRESULT box = SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(entry), 0);
+    SendMessageW(list, LB_DELETESTRING, static_cast<WPARAM>(entry), 0);
+    SendMessageW(list, LB_INSERTSTRING, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(text));
+    SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(entry), box);
+    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+  }
+  void DoubleClickRule(int entry) {
+    HWND list = GetDlgItem(page, IDC_CUSTOM_LIST);
+    RECT r{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(entry), reinterpret_cast<LPARAM>(&r));
+    const LPARAM at = MAKELPARAM(r.left + 40, (r.top + r.bottom) / 2);  // on the text, off the box
+    for (UINT msg : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP})
+      SendMessageW(list, msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
     Pump();
   }
   void AddRule(const char* name, bool enabled) {
@@ -306,6 +332,75 @@ TEST_F(NotificationPages, CustomPageCancelLeavesTheWorkingCopy) {
   EXPECT_EQ(Rules(), (std::vector<std::string>{"Lists"}));
   EXPECT_TRUE(Press(PSBTN_CANCEL));
   EXPECT_EQ(CopyRules(), (std::vector<std::string>{"Boss", "Lists (off)"}));
+}
+
+TEST_F(NotificationPages, CustomPageShowsTheRulesNameOnFocusAndBeforeADoubleClickOpensItsSheet) {
+  AddRule("Boss", true);
+  AddRule("Lists", false);
+  Open(MakeCustomNotificationsPage(copy, t.services), IDD_PROPERTIES_CUSTOM_NOTIFICATIONS,
+       "notification-custom-refresh");
+  HWND list = GetDlgItem(page, IDC_CUSTOM_LIST);
+  SetFocus(GetDlgItem(page, IDC_CUSTOM_ADD));
+  MakeStale(0, L"Old");
+  SetFocus(list);
+  Pump();
+  EXPECT_EQ(Rules(), (std::vector<std::string>{"Boss", "Lists (off)"}));
+  EXPECT_EQ(SelectedRule(), 0);
+
+  std::string listed, named;
+  Drive(L"Notification Properties", {[&](HWND rules) {
+          listed = ListText(list, 1);
+          wchar_t text[64] = L"";
+          GetDlgItemTextW(PropSheet_IndexToHwnd(rules, 0), IDC_CONDITION_NAME, text, 64);
+          named = Narrow(text);
+          PropSheet_PressButton(rules, PSBTN_CANCEL);
+        }});
+  MakeStale(1, L"Old");
+  DoubleClickRule(1);
+  EXPECT_EQ(named, "Lists");   // the double-click opened the entry's rule
+  EXPECT_EQ(listed, "Lists");  // and its entry showed the rule's name before the sheet opened
+  EXPECT_EQ(Rules(), (std::vector<std::string>{"Boss", "Lists (off)"}));
+  EXPECT_EQ(SelectedRule(), 1);
+}
+
+TEST_F(NotificationPages, RuleSheetKeepsWhatPagesStoredBeforeARefusalWhenThenCancelled) {
+  AddRule("Boss", true);
+  copy.notifications.At(0)->MessageBoxText = "old";
+  Open(MakeCustomNotificationsPage(copy, t.services), IDD_PROPERTIES_CUSTOM_NOTIFICATIONS,
+       "notification-custom-refusal");
+  HWND focused = nullptr, expected = nullptr, shown = nullptr, notification = nullptr;
+  Drive(L"Notification Properties",
+        {[&](HWND rules) {
+           SetDlgItemTextW(PropSheet_IndexToHwnd(rules, 0), IDC_CONDITION_NAME, L"Chief");
+           PropSheet_SetCurSel(rules, nullptr, 1);
+         },
+         [&](HWND rules) {
+           notification = PropSheet_IndexToHwnd(rules, 1);
+           SendDlgItemMessageW(notification, IDC_NOTIFY_MEDIA_FILE, BM_CLICK, 0, 0);
+           SetDlgItemTextW(notification, IDC_NOTIFY_MESSAGE_TEXT, L"new");
+           PropSheet_SetCurSel(rules, nullptr, 0);
+           PropSheet_PressButton(rules, PSBTN_OK);  // the Condition page passes, this one refuses
+         },
+         [&](HWND rules) {
+           focused = GetFocus();
+           expected = GetDlgItem(notification, IDC_NOTIFY_MEDIA_PATH);
+           shown = PropSheet_GetCurrentPageHwnd(rules);
+           PropSheet_PressButton(rules, PSBTN_CANCEL);
+         }});
+  Click(IDC_CUSTOM_PROPERTIES);
+  ASSERT_EQ(t.prompts.shown.size(), 1u);
+  EXPECT_EQ(t.prompts.shown[0].text, "You must specify a media file.");
+  EXPECT_EQ(t.prompts.shown[0].caption, "Tidewatch Input Error");
+  EXPECT_EQ(t.prompts.shown[0].icon, PromptIcon::Error);
+  EXPECT_EQ(shown, notification);
+  EXPECT_EQ(focused, expected);
+  EXPECT_EQ(Rules(), (std::vector<std::string>{"Chief"}));
+
+  EXPECT_TRUE(Press(PSBTN_OK));
+  const CNotification& rule = *copy.notifications.At(0);
+  EXPECT_EQ(rule.condition.DisplayName, "Chief");
+  EXPECT_EQ(rule.MediaFile, 1);  // the boxes are stored before the checks
+  EXPECT_EQ(rule.MessageBoxText.value_or(""), "old");
 }
 
 }  // namespace tw

@@ -288,17 +288,15 @@ PROPSHEETPAGEW SheetPage(std::unique_ptr<CPropertyPageBase> page, HINSTANCE modu
 
 bool EditNotificationRule(HWND owner, CNotification& rule, const CAccountList& accounts,
                           CPageServices& services) {
-  // A page that refuses after another has written leaves the rule untouched when the sheet is
-  // then cancelled.
-  CNotification edited;
-  edited.CopyFrom(rule);
+  // The pages write straight into the rule: what a page stored before another one refused OK
+  // stays, even when the sheet is then cancelled.
   PROPSHEETPAGEW pages[] = {
-      SheetPage(std::make_unique<CConditionPage>(edited, accounts, services), services.module,
+      SheetPage(std::make_unique<CConditionPage>(rule, accounts, services), services.module,
                 IDD_NOTIFICATION_CONDITION, IDI_PAGE_CONDITION),
       // The template keeps the rule's own caption; the tab says what the page is.
-      SheetPage(std::make_unique<CRuleNotificationPage>(edited, accounts, services), services.module,
+      SheetPage(std::make_unique<CRuleNotificationPage>(rule, accounts, services), services.module,
                 IDD_NOTIFICATION_RULE, IDI_PAGE_NOTIFICATION, L"Notification"),
-      SheetPage(std::make_unique<CActionPage>(edited, services), services.module, IDD_NOTIFICATION_ACTION,
+      SheetPage(std::make_unique<CActionPage>(rule, services), services.module, IDD_NOTIFICATION_ACTION,
                 IDI_PAGE_ACTION),
   };
   PROPSHEETHEADERW header{};
@@ -309,9 +307,7 @@ bool EditNotificationRule(HWND owner, CNotification& rule, const CAccountList& a
   header.pszCaption = L"Notification Properties";
   header.nPages = static_cast<UINT>(std::size(pages));
   header.ppsp = pages;
-  if (!RunModalPropertySheet(header)) return false;
-  rule.CopyFrom(edited);
-  return true;
+  return RunModalPropertySheet(header);
 }
 
 }  // namespace tw
