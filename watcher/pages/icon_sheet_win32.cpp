@@ -227,7 +227,9 @@ bool CIconGeneralPage::OnApply() {
   const CIconGeneralOutcome outcome = AcceptIconGeneral(m_fields, m_accounts, m_icon, m_services.prompts,
                                                         reinterpret_cast<PromptOwner>(Handle()));
   if (!outcome.accepted) {
-    PropSheet_SetCurSel(GetParent(Handle()), Handle(), 0);
+    // The sheet knows its pages by position here: a page's window is no HPROPSHEETPAGE.
+    HWND sheet = GetParent(Handle());
+    PropSheet_SetCurSel(sheet, nullptr, PropSheet_HwndToIndex(sheet, Handle()));
     FocusItem(*outcome.focus == IconGeneralField::Name ? IDC_ICON_GENERAL_NAME
                                                        : IDC_ICON_GENERAL_DEFAULT_ACCOUNT);
     return false;
