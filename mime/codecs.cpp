@@ -1,5 +1,6 @@
 #include "codecs.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tw::mime {
@@ -115,6 +116,70 @@ std::string DecodeQ(std::string_view text) {
     } else {
       out.push_back(c);
     }
+  }
+  return out;
+}
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::size_t kMaxQuotedPrintableLine = 76;
+
+void AppendHexEscape(unsigned char c, std::string& out) {
+  out.push_back('=');
+  out.push_back(kHexDigits[c >> 4]);
+  out.push_back(kHexDigits[c & 0x0f]);
+}
+
+void EncodeQuotedPrintableLine(std::string_view line, std::string& out) {
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    const bool last = i + 1 == line.size();
+    const bool literal = (c >= 33 && c <= 126 && c != '=') || (IsBlank(line[i]) && !last);
+    const std::size_t width = literal ? 1 : 3;
+    // The line's last character may use the column a soft break's "=" would need.
+    const std::size_t room = last ? kMaxQuotedPrintableLine : kMaxQuotedPrintableLine - 1;
+    if (column + width > room) {
+      out += "=\r\n";
+      column = 0;
+    }
+    if (literal)
+      out.push_back(line[i]);
+    else
+      AppendHexEscape(c, out);
+    column += width;
+  }
+}
+
+}  // namespace
+
+std::string EncodeBase64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k)
+      out.push_back(k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 0x3f] : '=');
+  }
+  return out;
+}
+
+std::string EncodeQuotedPrintable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    EncodeQuotedPrintableLine(
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), out);
+    if (end == std::string_view::npos) break;
+    out += "\r\n";
+    start = end + 2;
   }
   return out;
 }

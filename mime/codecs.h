@@ -21,4 +21,13 @@ std::string DecodeQuotedPrintable(std::string_view text);
 // breaks, and "_" is a space.
 std::string DecodeQ(std::string_view text);
 
+// Base64 of any bytes, padded, on one line: the caller breaks it where its format wants.
+std::string EncodeBase64(std::string_view bytes);
+
+// Quoted-printable for a body whose lines end in CR LF (those stay as hard line breaks; a lone
+// CR or LF is a byte like any other and is escaped). "=", control bytes, bytes above 0x7E and a
+// blank at the end of a line are escaped; no line comes out longer than 76 characters, the
+// soft break's "=" included.
+std::string EncodeQuotedPrintable(std::string_view text);
+
 }  // namespace tw::mime

@@ -169,4 +169,93 @@ CDecodedText DecodeHeaderText(std::string_view text) {
   return result;
 }
 
+namespace {
+
+constexpr std::string_view kWordStartB = "=?UTF-8?B?";
+constexpr std::string_view kWordStartQ = "=?UTF-8?Q?";
+constexpr std::size_t kWordFrame = 12;  // "=?UTF-8?X?" and "?="
+
+// The characters RFC 2047 section 5 (3) lets a Q-encoded word in a phrase carry as they are.
+bool IsQLiteral(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '!' || c == '*' ||
+         c == '+' || c == '-' || c == '/';
+}
+
+void AppendQ(char c, std::string& out) {
+  static constexpr char kHexDigits[] = "0123456789ABCDEF";
+  if (IsQLiteral(c)) {
+    out.push_back(c);
+  } else if (c == ' ') {
+    out.push_back('_');
+  } else {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back('=');
+    out.push_back(kHexDigits[b >> 4]);
+    out.push_back(kHexDigits[b & 0x0f]);
+  }
+}
+
+std::size_t QLength(std::string_view bytes) {
+  std::size_t n = 0;
+  for (char c : bytes) n += IsQLiteral(c) || c == ' ' ? 1 : 3;
+  return n;
+}
+
+std::size_t BLength(std::size_t bytes) {
+  return (bytes + 2) / 3 * 4;
+}
+
+// The length of the UTF-8 character at text[i]: its lead byte's count, or 1 for a stray
+// continuation byte, never past the end.
+std::size_t CharLength(std::string_view text, std::size_t i) {
+  const auto lead = static_cast<unsigned char>(text[i]);
+  std::size_t n = 1;
+  if (lead >= 0xf0 && lead < 0xf8)
+    n = 4;
+  else if (lead >= 0xe0)
+    n = lead < 0xf0 ? 3 : 1;
+  else if (lead >= 0xc0)
+    n = 2;
+  std::size_t k = 1;
+  while (k < n && i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80) ++k;
+  return k;
+}
+
+}  // namespace
+
+std::vector<std::string> EncodeHeaderWords(std::string_view text, std::size_t firstWordChars) {
+  const bool useQ = QLength(text) <= BLength(text.size());
+  std::vector<std::string> words;
+  std::size_t budget = std::min(firstWordChars, kMaxEncodedWordChars);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    // Take whole characters while the encoded form still fits the budget.
+    std::size_t end = start;
+    while (end < text.size()) {
+      const std::size_t next = end + CharLength(text, end);
+      const std::size_t encoded = useQ ? QLength(text.substr(start, next - start)) : BLength(next - start);
+      if (kWordFrame + encoded > budget) break;
+      end = next;
+    }
+    if (end == start) {
+      if (budget == kMaxEncodedWordChars) break;  // cannot happen: a character takes at most 24
+      words.emplace_back();
+      budget = kMaxEncodedWordChars;
+      continue;
+    }
+    const std::string_view chunk = text.substr(start, end - start);
+    std::string word(useQ ? kWordStartQ : kWordStartB);
+    if (useQ) {
+      for (char c : chunk) AppendQ(c, word);
+    } else {
+      word += EncodeBase64(chunk);
+    }
+    word += "?=";
+    words.push_back(std::move(word));
+    budget = kMaxEncodedWordChars;
+    start = end;
+  }
+  return words;
+}
+
 }  // namespace tw::mime

@@ -36,4 +36,17 @@ inline constexpr std::size_t kMaxReportedCharsetBytes = 40;
 // Time and memory are linear in the text; the result is at most three times its size.
 CDecodedText DecodeHeaderText(std::string_view text);
 
+// The longest encoded word RFC 2047 allows.
+inline constexpr std::size_t kMaxEncodedWordChars = 75;
+
+// UTF-8 text as a row of encoded words ("=?UTF-8?B?...?=" or "=?UTF-8?Q?...?=", whichever
+// encoding is shorter for the whole text), for a header line to join with folding white space.
+// The first word is at most firstWordChars long (so that it fits behind a field name), the
+// others at most kMaxEncodedWordChars. No word splits a UTF-8 character, so each decodes on its
+// own; the Q form uses only the characters RFC 2047 allows in a phrase, so a word may stand for
+// a display name as well as in a subject. A first word too short to hold one character gives
+// way to an empty first word (""), which tells the caller to fold before the rest.
+std::vector<std::string> EncodeHeaderWords(std::string_view text,
+                                           std::size_t firstWordChars = kMaxEncodedWordChars);
+
 }  // namespace tw::mime

@@ -96,4 +96,49 @@ TEST(EncodedWords, HugeWordsAndCharsetNamesTakeLinearTime) {
   EXPECT_LE(DecodeHeaderText(invalid).text.size(), invalid.size() * 3);
 }
 
+TEST(EncodedWords, EncodedWordsDecodeBackOneByOne) {
+  const std::string euro = "\xe2\x82\xac";
+  const std::string smile = "\xf0\x9f\x98\x80";
+  const struct {
+    const char* why;
+    std::string text;
+    std::size_t firstWordChars;
+    std::string first;  // the expected first word, when given
+  } cases[] = {
+      {"mostly ASCII takes Q", "Notes for Jos\xc3\xa9?", 75, "=?UTF-8?Q?Notes_for_Jos=C3=A9=3F?="},
+      {"mostly non-ASCII takes B", euro + euro + euro, 75, "=?UTF-8?B?4oKs4oKs4oKs?="},
+      {"phrase specials are escaped; a tie takes Q", "Jonathan Alexander \"Doe\", Jr. \xc3\xa9", 75,
+       "=?UTF-8?Q?Jonathan_Alexander_=22Doe=22=2C_Jr=2E_=C3=A9?="},
+      {"long text over many words", std::string(40, 'x') + euro + std::string(120, 'y') + "\xc3\xa9", 75, ""},
+      {"four-byte characters never split", std::string(30, 'z') + smile + smile + smile + smile + smile, 40,
+       ""},
+      {"B text never split",
+       euro + smile + euro + smile + euro + smile + euro + smile + euro + smile + euro + smile + euro +
+           smile + euro + smile + euro + smile,
+       67, ""},
+      {"no room for a character: an empty first word", euro + euro, 15, ""},
+  };
+  for (const auto& c : cases) {
+    const auto words = EncodeHeaderWords(c.text, c.firstWordChars);
+    ASSERT_FALSE(words.empty()) << c.why;
+    if (!c.first.empty()) {
+      EXPECT_EQ(words[0], c.first) << c.why;
+    }
+    std::string joined, separately;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      EXPECT_LE(words[i].size(), i == 0 ? c.firstWordChars : kMaxEncodedWordChars) << c.why;
+      if (i > 0) {
+        EXPECT_FALSE(words[i].empty()) << c.why;
+      }
+      const auto alone = DecodeHeaderText(words[i]);
+      EXPECT_TRUE(alone.unknownCharsets.empty()) << c.why;
+      separately += alone.text;
+      joined += (joined.empty() ? "" : "\r\n ") + words[i];
+    }
+    EXPECT_EQ(separately, c.text) << c.why;
+    EXPECT_EQ(DecodeHeaderText(joined).text, c.text) << c.why;
+  }
+  EXPECT_EQ(EncodeHeaderWords(euro + euro, 15)[0], "");
+}
+
 }  // namespace tw::mime

@@ -94,6 +94,23 @@ void ParseAddressList(std::string_view value, std::vector<CMailAddress>& list, i
   }
 }
 
+namespace {
+
+// A threading field goes back out in the header of a reply: one that would not fit a header
+// line there, or that would break the line, is dropped rather than cut into a wrong identity.
+std::string ThreadingValue(std::string_view value) {
+  value = UpToNul(value);
+  std::size_t begin = SkipBlanks(value, 0);
+  std::size_t end = value.size();
+  while (end > begin && IsBlank(value[end - 1])) --end;
+  value = value.substr(begin, end - begin);
+  if (value.size() > kMaxThreadingFieldChars || value.find_first_of("\r\n") != std::string_view::npos)
+    return {};
+  return std::string(value);
+}
+
+}  // namespace
+
 void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFields fields,
                      CHeaderNotes* notes) {
   if (HasPrefixNoCase(line, "Subject:")) summary.SetSubject(DecodeText(line.substr(8), notes));
@@ -109,6 +126,8 @@ void ParseHeaderLine(std::string_view line, CMessageSummary& summary, HeaderFiel
   if (HasPrefixNoCase(line, "Bcc:"))
     ParseAddressList(line.substr(4), summary.recipients, CMailAddress::kBcc, NameText::kDecoded, notes);
   if (HasPrefixNoCase(line, "Date:")) summary.dateReceived = ConvertDate(line.substr(5));
+  if (HasPrefixNoCase(line, "Message-ID:")) summary.messageId = ThreadingValue(line.substr(11));
+  if (HasPrefixNoCase(line, "References:")) summary.references = ThreadingValue(line.substr(11));
   if (fields != HeaderFields::kEnvelopeAndMime) return;
   if (HasPrefixNoCase(line, "Content-Type:"))
     summary.SetContentType(std::string(line.substr(SkipBlanks(line, 13))));

@@ -61,9 +61,13 @@ inline void Unfold(std::string& field, const std::string& continuation) {
   if (field.size() < kMaxUnfoldedField) field += continuation;
 }
 
+// A "Message-ID" or "References" value longer than this is not kept: a reply could not carry it
+// on a header line of its own.
+inline constexpr std::size_t kMaxThreadingFieldChars = 998;
+
 // Which header fields a walk takes into its summaries.
 enum class HeaderFields {
-  kEnvelope,         // sender, reply address, recipients, subject and date
+  kEnvelope,         // sender, reply address, recipients, subject, date, Message-ID and References
   kEnvelopeAndMime,  // those, the content type and the MIME version
 };
 

@@ -136,6 +136,37 @@ TEST(ParseHeaderLine, DisplayTextsAreDecodedAndCutAfterwards) {
   EXPECT_EQ(notes.unknownCharsets, std::vector<std::string>{"x-martian"});
 }
 
+TEST(ParseHeaderLine, ThreadingFieldsAreKeptWhenTheyFitAHeaderLine) {
+  const std::string longId = "<" + std::string(996, 'i') + ">";  // 998 characters: the most kept
+  const struct {
+    std::string line;
+    std::string messageId;
+    std::string references;
+  } cases[] = {
+      {"Message-ID: <a.1@example.com>", "<a.1@example.com>", ""},
+      {"message-id:\t <a.1@example.com>  ", "<a.1@example.com>", ""},
+      {"References: <o@x> <p@x>", "", "<o@x> <p@x>"},
+      {"REFERENCES: <o@x>\t<p@x>", "", "<o@x>\t<p@x>"},
+      {"Message-ID: " + longId + "x", "", ""},
+      {"References: " + longId + "xyz", "", ""},  // dropped, not cut
+      {"Message-ID: <a@x>\rBcc: evil@x.org", "", ""},
+      {std::string("Message-ID: <a@x>\0trailing", 27), "<a@x>", ""},
+      {"Resent-Message-ID: <r@x>", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    CMessageSummary summary;
+    ParseHeaderLine(c.line, summary, HeaderFields::kEnvelope);
+    EXPECT_EQ(summary.messageId, c.messageId);
+    EXPECT_EQ(summary.references, c.references);
+  }
+  CMessageSummary summary;
+  ParseHeaderLine("Message-ID: " + longId, summary, HeaderFields::kEnvelope);
+  ParseHeaderLine("References: <o@x> " + longId.substr(6), summary, HeaderFields::kEnvelope);
+  EXPECT_EQ(summary.messageId, longId);
+  EXPECT_EQ(summary.references.size(), 998u);
+}
+
 namespace {
 
 // The local text of a UTC time, computed with the C runtime's own UTC conversion so that the

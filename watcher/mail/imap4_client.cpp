@@ -188,7 +188,8 @@ void SetHeaderDefaults(CMessageSummary& summary) {
 // mailbox without being an error, so it can go before SELECT has told the count.
 constexpr const char* kListing = "UID FETCH 1:* (UID RFC822.SIZE FLAGS)";
 // The fields ParseHeaderLine reads; BODY.PEEK leaves the read flag alone.
-constexpr const char* kHeaderFieldsItem = "BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
+constexpr const char* kHeaderFieldsItem =
+    "BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE MESSAGE-ID REFERENCES)]";
 // A UID set longer than this is split over several commands: servers limit command lines,
 // some to 8000 bytes.
 constexpr std::size_t kMaxUidSet = 4000;

@@ -300,8 +300,10 @@ TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
   client.Logout();
   EXPECT_EQ(sent,
             "A0003 UID FETCH 1:* (UID RFC822.SIZE FLAGS)\r\n"
-            "A0004 UID FETCH 11:12,20 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)])\r\n"
-            "A0005 UID FETCH 12 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)])\r\n"
+            "A0004 UID FETCH 11:12,20 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE "
+            "MESSAGE-ID REFERENCES)])\r\n"
+            "A0005 UID FETCH 12 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE MESSAGE-ID "
+            "REFERENCES)])\r\n"
             "A0006 UID FETCH 99 FLAGS\r\nA0007 UID FETCH 10 FLAGS\r\nA0008 CLOSE\r\n");
 
   std::vector<std::string> identities, subjects;
@@ -318,6 +320,32 @@ TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
   EXPECT_EQ(walked[1]->from.address, "b@example.com");
   EXPECT_EQ(walked[4]->from.address, "Unknown");
   EXPECT_EQ(walked[4]->dateReceived, "0000/00/00 00:00:00");
+}
+
+TEST_F(Imap4Transcript, ListedWalkAsksAndKeepsTheThreadingFields) {
+  const std::string header =
+      "Message-ID: <one@example.com>\r\nReferences: <a@example.com>\r\n <b@example.com>\r\nSubject: "
+      "one\r\n\r\n";
+  client.Login(Scripted({"* OK\r\n", "A0001 OK\r\n", "* 1 EXISTS\r\nA0002 OK\r\n",
+                         "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\nA0003 OK\r\n",
+                         "* 1 FETCH (UID 5 BODY[HEADER.FIELDS (MESSAGE-ID REFERENCES SUBJECT)] {" +
+                             std::to_string(header.size()) + "}\r\n" + header + ")\r\nA0004 OK\r\n"},
+                        &sent),
+               "me", "pw");
+  sent.clear();
+  const CIdentitySet known;
+  client.SetKnownIdentities(&known);
+  bool first = true;
+  CMessageSummary summary;
+  ASSERT_TRUE(client.GetNextSummary(first, summary));
+  EXPECT_NE(sent.find("A0004 UID FETCH 5 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE "
+                      "MESSAGE-ID REFERENCES)])\r\n"),
+            std::string::npos)
+      << sent;
+  EXPECT_EQ(summary.subject, "one");
+  EXPECT_EQ(summary.messageId, "<one@example.com>");
+  EXPECT_EQ(summary.references, "<a@example.com> <b@example.com>");
+  client.SetKnownIdentities(nullptr);
 }
 
 TEST_F(Imap4Transcript, NothingGoesOutBeforeLoginIsAnswered) {
@@ -436,7 +464,7 @@ TEST_F(Imap4Transcript, RefusalsAreErrorsNotEmptyMailboxes) {
        true,
        {selected, listed + "A0003 OK\r\n", "A0004 NO [UNAVAILABLE] try later\r\n"},
        "The IMAP4 server refused UID FETCH 5:6 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT "
-       "DATE)]): NO [UNAVAILABLE] try later"},
+       "DATE MESSAGE-ID REFERENCES)]): NO [UNAVAILABLE] try later"},
       {false,
        false,
        {selected, "A0003 NO no such message\r\n"},
@@ -512,7 +540,8 @@ TEST_F(Imap4Transcript, AKeptSessionSeesMailThatCameSinceSelect) {
   EXPECT_EQ(
       out,
       "A0004 NOOP\r\nA0005 UID FETCH 1:* (UID RFC822.SIZE FLAGS)\r\nA0006 UID FETCH 1:* (UID RFC822.SIZE "
-      "FLAGS)\r\nA0007 UID FETCH 7 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)])\r\n");
+      "FLAGS)\r\nA0007 UID FETCH 7 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE MESSAGE-ID "
+      "REFERENCES)])\r\n");
   out.clear();
   EXPECT_EQ(walk(nullptr), (std::vector<std::string>{"6:None", "7:None"}));
   EXPECT_EQ(imap.GetMessageCount(), 1);

@@ -224,6 +224,33 @@ TEST_F(Pop3Transcript, WalkWithFoldedSubjectAndFallbacks) {
   EXPECT_EQ(two.replyTo.kind, 4);
 }
 
+TEST_F(Pop3Transcript, WalkKeepsTheThreadingFieldsOfEachMessage) {
+  LoginWith({
+      "+OK 2 900\r\n",
+      "+OK 1 UID-one\r\n",
+      "+OK 1 400\r\n",
+      "+OK top follows\r\n"
+      "Message-Id: <one@example.com>\r\n"
+      "References: <a@example.com>\r\n"
+      " <b@example.com>\r\n"
+      "Subject: one\r\n"
+      "\r\n"
+      ".\r\n",
+      "+OK 2 UID-two\r\n",
+      "+OK 2 500\r\n",
+      "+OK top follows\r\nSubject: two\r\n\r\n.\r\n",
+  });
+  bool first = true;
+  CMessageSummary summary;
+  ASSERT_TRUE(client.GetNextSummary(first, summary));
+  EXPECT_EQ(summary.messageId, "<one@example.com>");
+  EXPECT_EQ(summary.references, "<a@example.com> <b@example.com>");
+  ASSERT_TRUE(client.GetNextSummary(first, summary));
+  EXPECT_EQ(summary.subject, "two");
+  EXPECT_EQ(summary.messageId, "");
+  EXPECT_EQ(summary.references, "");
+}
+
 TEST_F(Pop3Transcript, SubjectIsCutAt80Characters) {
   LoginWith({"+OK 1 10\r\n", "+OK 1 u\r\n", "+OK 1 10\r\n",
              "+OK\r\nSubject: " + std::string(70, 's') + "\r\n " + std::string(30, 't') + "\r\n.\r\n"});
