@@ -11,6 +11,7 @@
 #include "password_prompt_win32.h"
 #include "properties_sheet.h"
 #include "properties_sheet_win32.h"
+#include "reply_forward.h"
 #include "resource.h"
 #include "tray_images_win32.h"
 #include "utf.h"
@@ -34,6 +35,11 @@ CWatcherProcess::CWatcherProcess() {
   // A certificate the user accepts during a check is kept at once, not only at the end.
   accountContext.saveAccounts = [this] { storedSettings.SaveAccounts(); };
   accountContext.certificatePrompt = &certificatePrompt;
+  accountContext.prompts = &prompts;
+  accountContext.composeDialog = &composeDialog;
+  accountContext.setWaitCursor = [this](bool wait) {
+    if (main) main->SetWaitCursor(wait);
+  };
 }
 CWatcherProcess::~CWatcherProcess() = default;
 
@@ -372,8 +378,8 @@ void CMainWindow::RememberSelection() {
 void CMainWindow::RefreshEnvelope() {
   if (m_process.envelopeWindow) m_process.envelopeWindow->RefreshEnvelope();
 }
-void CMainWindow::OpenCompose(const std::string&) {
-  // The compose window opens here.
+void CMainWindow::OpenCompose(const std::string& accountId) {
+  tw::ComposeNew(m_process.accounts.FindById(accountId), reinterpret_cast<PromptOwner>(m_hwnd));
 }
 
 void CMainWindow::RunMailProgram(const std::string& accountId) {
@@ -476,10 +482,16 @@ void CMainWindowNotifyHost::SetWaitCursor(bool wait) {
   m_window.SetWaitCursor(wait);
 }
 
-void CMainWindowNotifyHost::ReplyOrForward(CMailAccount&, const CMessageSummary&,
-                                           const std::vector<CMailAddress>&, const std::string&,
-                                           const std::string&, bool) {
-  // Replies and forwards are sent here.
+void CMainWindowNotifyHost::ReplyOrForward(CMailAccount& account, const CMessageSummary& message,
+                                           const std::vector<CMailAddress>& recipients,
+                                           const std::string& prefix, const std::string& text,
+                                           bool includeOriginal) {
+  // The rule sees the message as the check left it; a text fetched for the quote goes into a copy.
+  CMessageSummary copy;
+  copy.CopyFrom(message);
+  copy.text = message.text;
+  tw::ReplyOrForward(m_window.m_process.actions, &account, reinterpret_cast<PromptOwner>(m_window.m_hwnd),
+                     copy, recipients, prefix, &text, includeOriginal, true);
 }
 
 void CMainWindowNotifyHost::DeleteOnServer(CMailAccount& account, const std::string& identity) {
@@ -529,10 +541,13 @@ void CMainWindowEnvelopeActions::DeleteOnServer(CMailAccount& account, CMessageS
   m_window.SetWaitCursor(false);
 }
 
-void CMainWindowEnvelopeActions::ReplyOrForward(CMailAccount&, CMessageSummary&,
-                                                const std::vector<CMailAddress>&, const std::string&) {
-  // Replies and forwards are composed here: no text of our own, the original quoted, the user
-  // editing before it is sent.
+void CMainWindowEnvelopeActions::ReplyOrForward(CMailAccount& account, CMessageSummary& message,
+                                                const std::vector<CMailAddress>& recipients,
+                                                const std::string& prefix) {
+  // No text of our own: the original is quoted and the user edits before it is sent.
+  CWatcherProcess& process = m_window.m_process;
+  tw::ReplyOrForward(process.actions, &account, EnvelopeOwner(process), message, recipients, prefix, nullptr,
+                     true, false);
 }
 
 void CMainWindowEnvelopeActions::PrintMessage(CMailAccount& account, CMessageSummary& message) {
@@ -542,8 +557,9 @@ void CMainWindowEnvelopeActions::PrintMessage(CMailAccount& account, CMessageSum
   m_window.SetWaitCursor(false);
 }
 
-void CMainWindowEnvelopeActions::ComposeNew(const std::string&) {
-  // A new message from the account is composed here.
+void CMainWindowEnvelopeActions::ComposeNew(const std::string& accountId) {
+  CWatcherProcess& process = m_window.m_process;
+  tw::ComposeNew(process.accounts.FindById(accountId), EnvelopeOwner(process));
 }
 
 bool CMainWindow::SetUpFirstAccount() {

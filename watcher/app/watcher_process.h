@@ -10,6 +10,7 @@
 #include "check_engine.h"
 #include "clock.h"
 #include "command_line.h"
+#include "compose_dialog_win32.h"
 #include "data_protector_dpapi.h"
 #include "desktop_win32.h"
 #include "dialup_networking.h"
@@ -62,6 +63,8 @@ struct CWatcherProcess {
   CActivityLog log{settings, clock};
   CWin32Desktop desktop;
   CWindowsCertificatePrompt certificatePrompt{GetModuleHandleW(nullptr)};
+  // What an interactive send shows; it remembers its place while the program runs.
+  CWin32ComposeDialog composeDialog{GetModuleHandleW(nullptr), settings, log};
   CAccountContext accountContext{log, clock, desktop, settings};
   CAccountList accounts;
   CIconList icons;

@@ -16,12 +16,17 @@ class CWin32ComposeDialog : public CComposeDialog {
   CWin32ComposeDialog(HINSTANCE module, const CGlobalSettings& settings, CActivityLog& log)
       : m_module(module), m_settings(settings), m_log(log) {}
   bool Run(CComposeMessage& message) override;
+  // The dialog while it runs, else nullptr.
+  HWND Handle() const;
 
  private:
+  class CDialog;
+
   HINSTANCE m_module;
   const CGlobalSettings& m_settings;  // "ShowCloseButtons"
   CActivityLog& m_log;
   RECT m_rect{-1, -1, -1, -1};  // remembered while the program runs
+  CDialog* m_dialog = nullptr;
 };
 
 }  // namespace tw

@@ -7,3 +7,4 @@
 #define IDC_COMPOSE_TO 2187
 #define IDC_COMPOSE_CC 2304
 #define ID_COMPOSE_SEND 2001
+#define IDC_COMPOSE_TOOLBAR 2319  // made at run time

@@ -341,6 +341,10 @@ def unused():
     return Cell()
 
 
+def send():
+    return Cell().paste(ENVELOPE, 0, 2).paste(FORWARD, 11, 10, ring=True)
+
+
 def print_():
     return Cell().paste(PRINTER, 1, 1)
 
@@ -355,8 +359,8 @@ def hide_all():
 
 # In button order; the window's code picks images by these positions.
 IMAGES = (run_mail, compose, close, preview, delete, reply, forward, commands, help_,
-          unused, unused, unused, print_, reply_all, hide_all)
-UNUSED = (9, 10, 11)
+          unused, unused, send, print_, reply_all, hide_all)
+UNUSED = (9, 10)
 
 
 def strip():
