@@ -212,7 +212,7 @@ TEST_F(SmtpSend, FailureIsLoggedPointedAtAndTheDialogShownAgain) {
   account.scripts = {{kGreeting, "500 what\r\n", "502 no\r\n", "221 bye\r\n"}};
   EXPECT_TRUE(account.SendMessage(7, recipients, "Hello", "Hi", false));
   EXPECT_EQ(LogTexts(), (std::vector<std::string>{"SMTP Helo command failed"}));
-  EXPECT_EQ(prompts.Texts(),
+  ASSERT_EQ(prompts.Texts(),
             (std::vector<std::string>{"Error sending message. Check Activity log for reason"}));
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
   EXPECT_EQ(dialog.shown.size(), 2u);
@@ -226,6 +226,7 @@ TEST_F(SmtpSend, AutomaticSendLogsARefusedRecipientAndSendsToTheRest) {
   EXPECT_TRUE(prompts.shown.empty());
   EXPECT_EQ(LogTexts(),
             (std::vector<std::string>{"Recipient Address ann@example.com not accepted by mail server."}));
+  ASSERT_EQ(account.attempts.size(), 1u);
   EXPECT_TRUE(
       InOrder(account.attempts[0].sent, {"RCPT TO:<carl@example.com>\r\n", "DATA\r\n", "Hi\r\n.\r\n"}));
 }
