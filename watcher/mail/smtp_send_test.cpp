@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "activity_log.h"
+#include "certificate_trust.h"
 #include "desktop.h"
 #include "fake_clock.h"
 #include "global_settings.h"
@@ -26,6 +27,18 @@ constexpr const char* kEhlo = "250-mail.example.com\r\n250 8BITMIME\r\n";
 constexpr const char* kOk = "250 ok\r\n";
 constexpr const char* kRefused = "550 no such user\r\n";
 constexpr const char* kGoAhead = "354 go ahead\r\n";
+constexpr const char* kFingerprint =
+    "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89";
+
+class CAnsweringCertificatePrompt : public CCertificatePrompt {
+ public:
+  bool answer = true;
+  int asked = 0;
+  bool TrustCertificate(PromptOwner, const CCertificateProblem&) override {
+    ++asked;
+    return answer;
+  }
+};
 
 // What one attempt's client was set up with and what it sent.
 struct CAttempt {
@@ -33,21 +46,37 @@ struct CAttempt {
   int port = 0;
   ConnectionSecurity security = ConnectionSecurity::None;
   std::string user, password;
+  CTlsOptions tls;
   std::string sent;
 };
 
 // Each attempt's client meets the next script of replies.
 class CScriptedSmtpClient : public CSmtpClient {
  public:
-  CScriptedSmtpClient(CActivityLog& log, std::deque<std::string> replies, CAttempt& attempt)
-      : CSmtpClient(log), m_replies(std::move(replies)), m_attempt(attempt) {}
+  CScriptedSmtpClient(CActivityLog& log, std::deque<std::string> replies, CAttempt& attempt,
+                      bool refuseCertificate)
+      : CSmtpClient(log),
+        m_replies(std::move(replies)),
+        m_attempt(attempt),
+        m_refuseCertificate(refuseCertificate) {}
   void Open(const std::string& server, const std::string& name, int port) override {
     m_attempt.server = server;
     m_attempt.port = port;
     m_attempt.security = security;
     m_attempt.user = user;
     m_attempt.password = password;
+    m_attempt.tls = tls;
     tlsStarter = MarkingTlsStarter(&m_attempt.sent);
+    if (m_refuseCertificate) {
+      tlsStarter = [](std::unique_ptr<CByteStream>,
+                      const CTlsOptions& options) -> std::unique_ptr<CByteStream> {
+        CCertificateProblem problem;
+        problem.server = options.serverName;
+        problem.problem = "The certificate is self-signed.";
+        problem.fingerprint = kFingerprint;
+        throw CCertificateException(problem);
+      };
+    }
     CSmtpClient::Open(
         std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(m_replies, &m_attempt.sent)),
         name);
@@ -56,12 +85,14 @@ class CScriptedSmtpClient : public CSmtpClient {
  private:
   std::deque<std::string> m_replies;
   CAttempt& m_attempt;
+  bool m_refuseCertificate;
 };
 
 class CScriptedAccount : public CPop3Account {
  public:
   std::deque<std::deque<std::string>> scripts;
   std::deque<CAttempt> attempts;  // a deque: clients keep references to their attempt
+  int certificateRefusals = 0;    // how many attempts from now meet a certificate that does not pass
 
  protected:
   std::unique_ptr<CSmtpClient> CreateSmtpClient() override {
@@ -71,7 +102,9 @@ class CScriptedAccount : public CPop3Account {
       replies = std::move(scripts.front());
       scripts.pop_front();
     }
-    return std::make_unique<CScriptedSmtpClient>(Context()->log, std::move(replies), attempts.back());
+    const bool refuse = certificateRefusals > 0;
+    if (refuse) --certificateRefusals;
+    return std::make_unique<CScriptedSmtpClient>(Context()->log, std::move(replies), attempts.back(), refuse);
   }
 };
 
@@ -267,6 +300,42 @@ TEST_F(SmtpSend, LineBreakInAHeaderValueIsRefusedBeforeConnecting) {
   EXPECT_FALSE(account.SendMessage(7, recipients, "Hello\nBcc: eve@example.com", "Hi", true));
   EXPECT_EQ(LogTexts().size(), 1u);
   EXPECT_TRUE(account.attempts.empty());
+}
+
+TEST_F(SmtpSend, CertificateTheUserTrustsIsKeptAndTheSameMessageSent) {
+  CAnsweringCertificatePrompt trust;
+  int saves = 0;
+  context.certificatePrompt = &trust;
+  context.saveAccounts = [&saves] { ++saves; };
+  account.smtpPort = 465;
+  dialog.steps = {Send};
+  account.certificateRefusals = 1;
+  account.scripts = {{}, {kGreeting, kEhlo, kOk, kOk, kOk, kOk, kGoAhead, "250 queued\r\n"}};
+  EXPECT_TRUE(account.SendMessage(7, recipients, "Hello", "Hi", false));
+  EXPECT_EQ(trust.asked, 1);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(account.trustedCertificate, NormaliseCertificateFingerprint(kFingerprint));
+  ASSERT_EQ(account.attempts.size(), 2u);
+  EXPECT_EQ(account.attempts[0].tls.serverName, "smtp.example.com");
+  EXPECT_EQ(account.attempts[1].tls.trustedCertificate, account.trustedCertificate);
+  EXPECT_TRUE(InOrder(account.attempts[1].sent, {"[TLS]EHLO Tidewatch\r\n", "DATA\r\n", "Hi\r\n.\r\n"}));
+  EXPECT_EQ(dialog.shown.size(), 1u);  // sent at once, without the dialog again
+  EXPECT_TRUE(prompts.shown.empty());
+
+  // Not trusted, or automatic: a failure like any other, and nothing is kept.
+  account.trustedCertificate.clear();
+  trust.answer = false;
+  account.certificateRefusals = 1;
+  dialog.steps = {Send};
+  EXPECT_TRUE(account.SendMessage(7, recipients, "Hello", "Hi", false));
+  EXPECT_EQ(trust.asked, 2);
+  EXPECT_EQ(prompts.Texts(),
+            (std::vector<std::string>{"Error sending message. Check Activity log for reason"}));
+  account.certificateRefusals = 1;
+  EXPECT_FALSE(account.SendMessage(7, recipients, "Hello", "Hi", true));
+  EXPECT_EQ(trust.asked, 2);
+  EXPECT_EQ(LogTexts().size(), 2u);
+  EXPECT_EQ(account.trustedCertificate, "");
 }
 
 TEST_F(SmtpSend, SubmissionPortsSayHowTheConnectionIsKeptPrivate) {
