@@ -100,7 +100,7 @@ CServerAccount::SendOutcome CServerAccount::SendOnce(const CComposeMessage& mess
   bool shown = false;
   // Unless the attempt already told the user about it, a failure is logged and, for a send the
   // user started, pointed at.
-  auto Failed = [&](const CSocketException& e, bool alreadyShown) {
+  auto fail = [&](const CSocketException& e, bool alreadyShown) {
     if (alreadyShown) return;
     LogError(e.Message());
     if (!automatic && context.prompts)
@@ -138,11 +138,11 @@ CServerAccount::SendOutcome CServerAccount::SendOnce(const CComposeMessage& mess
     waitCursor.Hide();
     client->Quit();
     if (mayAsk && AcceptCertificate(message.owner, e.Problem())) return SendOutcome::kTrusted;
-    Failed(e, shown);
+    fail(e, shown);
   } catch (const CSocketException& e) {
     waitCursor.Hide();
     client->Quit();
-    Failed(e, shown);
+    fail(e, shown);
   }
   return SendOutcome::kFailed;
 }
