@@ -116,7 +116,7 @@ TEST_F(SmtpTranscript, EightBitMimeIsDeclaredWhenOffered) {
   EXPECT_EQ(sent, "EHLO Tidewatch\r\nMAIL FROM:<me@example.com> BODY=8BITMIME\r\n");
 }
 
-TEST_F(SmtpTranscript, RefusalsThrowThePartsTexts) {
+TEST_F(SmtpTranscript, RefusalsThrowTheirTexts) {
   EXPECT_EQ(OpenFailure({kGreeting, "500 what\r\n", "501 no\r\n"}), "SMTP Helo command failed");
 
   std::string out;
