@@ -86,6 +86,9 @@ std::optional<CDovecot> CDovecot::FromEnvironment() {
     if (key == "NO_STARTTLS_HOST") dovecot.noStarttlsHost = text;
     if (key == "POP3_NO_STARTTLS_PORT") dovecot.pop3NoStarttlsPort = value;
     if (key == "IMAP_NO_STARTTLS_PORT") dovecot.imapNoStarttlsPort = value;
+    if (key == "SMTP_PORT") dovecot.smtpPort = value;
+    if (key == "SMTPS_PORT") dovecot.smtpsPort = value;
+    if (key == "SMTP_PLAIN_PORT") dovecot.smtpPlainPort = value;
   }
   if (dovecot.pop3Port <= 0 || dovecot.imapPort <= 0) return std::nullopt;
   return dovecot;

@@ -8,7 +8,7 @@
 
 namespace tw::testing {
 
-// Users tw1 .. tw28 have the password "secret"; "blank" has kBlankUserPassword.
+// Users tw1 .. tw44 have the password "secret"; "blank" has kBlankUserPassword.
 inline constexpr const char* kDovecotPassword = "secret";
 inline constexpr const char* kBlankUserPassword = "pa ss\"wo\\rd x";
 
@@ -40,6 +40,12 @@ struct CDovecot {
   std::string noStarttlsHost = "127.0.0.2";
   int pop3NoStarttlsPort = 0;
   int imapNoStarttlsPort = 0;
+
+  // The SMTP server that delivers into these mailboxes, on host (smtp-server.py): every
+  // recipient whose local part is a user is taken, any other refused with 550.
+  int smtpPort = 0;       // clear text, STARTTLS offered (good certificate), AUTH only after it
+  int smtpsPort = 0;      // TLS on connect (good certificate), AUTH offered
+  int smtpPlainPort = 0;  // clear text only: no STARTTLS, AUTH offered in clear
 
   // The fixture's folder, in the form the running program opens (Z:\tmp\... under Wine).
   std::string dir;

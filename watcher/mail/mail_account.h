@@ -23,6 +23,7 @@ namespace tw {
 
 class CActivityLog;
 class CClock;
+class CSmtpClient;
 class CDesktop;
 class CSettingsKey;
 class CSettingsStore;
@@ -277,8 +278,14 @@ class CServerAccount : public CMailAccount {
   // A new client of the account's protocol, or nullptr (with the reason logged) when there
   // is none.
   virtual std::unique_ptr<CMailboxClient> CreateClient() = 0;
+  // The client one attempt of SendMessage sends through (tests put a scripted one here).
+  virtual std::unique_ptr<CSmtpClient> CreateSmtpClient();
 
  private:
+  // One attempt of SendMessage on the message as the user left it. mayAsk: a certificate
+  // that does not pass is put to the user, and kTrusted tells that it is trusted now.
+  enum class SendOutcome { kSent, kRefusedRecipient, kFailed, kTrusted };
+  SendOutcome SendOnce(const CComposeMessage& message, bool automatic, bool mayAsk);
   // Logs in; a check's session may ask the walk's listings in the login's flight. mayAsk: a
   // certificate that does not pass may be put to the user (once), who may trust it.
   CMailSource* Open(bool forCheck, PromptOwner owner, bool mayAsk);

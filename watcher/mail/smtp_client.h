@@ -1,11 +1,13 @@
-// Sending mail: an SMTP client for one message at a time. Every reply is read as one line and
-// is positive when it starts with "1", "2" or "3". Beyond the plain conversation it speaks what
-// today's submission servers ask for: EHLO (HELO when refused), TLS on connect or STARTTLS with
-// the mailboxes' certificate checks, and AUTH PLAIN or LOGIN with the account's login.
+// Sending mail: an SMTP client for one message at a time. A reply is read whole, all its
+// "250-" lines up to the "250 " one, and is positive when its last line starts with "1", "2"
+// or "3". Beyond the plain conversation it speaks what today's submission servers ask for:
+// EHLO (HELO when refused), TLS on connect or STARTTLS with the mailboxes' certificate checks,
+// and AUTH PLAIN or LOGIN with the account's login.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "mail_source.h"
 #include "protocol_client.h"
@@ -51,8 +53,24 @@ class CSmtpClient : public CProtocolClient {
   void Quit();
 
  private:
+  // The lines of one reply; empty when the connection failed while reading, which counts as
+  // a refusal.
+  std::vector<std::string> Reply();
+  static bool Positive(const std::vector<std::string>& reply);
+  // EHLO, or HELO when the server does not know it; learns what the server offers.
+  void Greet(const std::string& name);
+  void Authenticate();
+  void StartDataOnce();
+  // Puts TLS under the connection: every later byte goes through it.
+  void StartTls();
+
   bool m_dataStarted = false;
+  bool m_atLineStart = true;  // the data sent so far ends with a line end (or is empty)
   bool m_eightBitMime = false;
+  bool m_startTls = false;
+  bool m_authOffered = false;
+  bool m_authPlain = false;
+  bool m_authLogin = false;
 };
 
 }  // namespace tw
