@@ -420,7 +420,7 @@ bool CMessagePreview::PreviewMessage(HWND owner, CMessageSummary& message) {
     WritePrivateFile(path, *text);
     HWND viewer = nullptr;
     EnumWindows(FindViewer, reinterpret_cast<LPARAM>(&viewer));
-    const std::wstring program = ViewerPath();
+    const std::wstring program = viewerProgram.empty() ? ViewerPath() : viewerProgram;
     if (viewer) {
       TellViewer(viewer, path);
     } else if (GetFileAttributesW(program.c_str()) != INVALID_FILE_ATTRIBUTES) {

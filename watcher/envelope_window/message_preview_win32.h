@@ -51,6 +51,9 @@ class CMessagePreview {
   // Where every hand-off to the viewer writes the message: the temporary folder and
   // "twtmp0.mime".
   static std::wstring TemporaryFilePath();
+  // The viewer program that is started when none runs: Tideread.exe beside this program unless
+  // set (tests name one that is missing, or one of their own).
+  std::wstring viewerProgram;
 
  private:
   class CDialog;

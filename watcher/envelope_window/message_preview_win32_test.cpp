@@ -417,9 +417,10 @@ TEST_F(MessagePreview, WithoutTheViewerProgramTheDialogShowsAfterOneNotice) {
   settings.useTideread = 1;
   wchar_t module[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, module, MAX_PATH);
-  std::wstring beside(module);
-  beside = beside.substr(0, beside.find_last_of(L"\\/") + 1) + L"Tideread.exe";
-  ASSERT_EQ(GetFileAttributesW(beside.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::wstring missing(module);
+  missing = missing.substr(0, missing.find_last_of(L"\\/") + 1) + L"no-such-viewer.exe";
+  ASSERT_EQ(GetFileAttributesW(missing.c_str()), INVALID_FILE_ATTRIBUTES);
+  preview->viewerProgram = missing;
   for (int run = 0; run < 2; ++run) {
     bool shown = false;
     std::string subject;

@@ -1,0 +1,1 @@
+#include "html_view_win32.h"

@@ -1,0 +1,3 @@
+#include "main_frame_win32.h"
+
+#include <gtest/gtest.h>

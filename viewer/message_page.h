@@ -1,0 +1,25 @@
+// The page the viewer shows: plain text made into HTML, and the rules that keep a stranger's
+// HTML from running anything or reaching the network.
+#pragma once
+
+#include <string>
+
+namespace tw::viewer {
+
+// Plain text to the page's HTML body: escaping, line breaks, tabs, and links for web addresses.
+std::string PlainTextToHtml(const std::string& text);
+// Every address with a known prefix ("http://", "mailto:", ...) becomes a link to itself.
+std::string LinkUrls(const std::string& html);
+// The whole page of a plain-text body at the font size ("+0", "2" ... "6").
+std::string PlainTextPage(const std::string& text, const std::string& fontSize);
+
+// What is left of an HTML body once nothing in it can run: no scripts, event attributes,
+// "javascript:" addresses, <meta refresh>, <object>, <embed>, <applet>, <iframe>, <frame>,
+// <form> controls or <base>. Unless allowRemote, references that would load from the network
+// (images, style sheets, backgrounds) are left out too; remoteFound tells whether there were any.
+std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFound);
+
+// Whether a clicked link may be handed to the system: http, https, mailto and news only.
+bool IsOpenableLink(const std::string& url);
+
+}  // namespace tw::viewer

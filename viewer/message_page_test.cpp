@@ -1,0 +1,3 @@
+#include "message_page.h"
+
+#include <gtest/gtest.h>

@@ -1,0 +1,1 @@
+#include "page_file_win32.h"

@@ -1,0 +1,3 @@
+#include "received_date.h"
+
+#include <gtest/gtest.h>

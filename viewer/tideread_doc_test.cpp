@@ -1,0 +1,3 @@
+#include "tideread_doc.h"
+
+#include <gtest/gtest.h>

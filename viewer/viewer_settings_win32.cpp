@@ -1,0 +1,1 @@
+#include "viewer_settings_win32.h"
