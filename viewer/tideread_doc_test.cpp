@@ -274,6 +274,7 @@ TEST_F(CTidereadDocFile, SaveWritesTheShownTextOrTheWholeMessage) {
 TEST(CTidereadDoc, DeleteContentsEmptiesTheMessageText) {
   CTidereadDoc doc;
   doc.OpenText(std::string("Subject: s\r\n\r\nx"), "+0");
+  ASSERT_EQ(doc.MessageText(), "Subject: s\r\n\r\nx");
   doc.DeleteContents();
   EXPECT_EQ(doc.MessageText(), "");
 }
