@@ -297,7 +297,16 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
     at = end;
   }
   if (at < plain.size()) out.append(plain, at, std::string::npos);
-  return out;
+  // No "<" is needed in a style sheet, and without one no end tag can hide in it.
+  std::string safe;
+  safe.reserve(out.size());
+  for (const char c : out) {
+    if (c == '<')
+      safe += "\\3c ";
+    else
+      safe += c;
+  }
+  return safe;
 }
 
 enum class EElement { kKeep, kDropTag, kDropWithContent };
@@ -463,10 +472,18 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
         continue;
       }
     } else {
-      // Kept as written: only a quote could end it early.
-      std::string quoted = "\"";
-      for (const char c : raw) quoted += c == '"' ? std::string("&quot;") : std::string(1, c);
-      out += " " + name + "=" + quoted + "\"";
+      // Kept as written (its references mean what they meant), with nothing that could end it
+      // or look like markup.
+      out += " " + name + "=\"";
+      for (const char c : raw) {
+        switch (c) {
+          case '"': out += "&quot;"; break;
+          case '<': out += "&lt;"; break;
+          case '>': out += "&gt;"; break;
+          default: out += c;
+        }
+      }
+      out += "\"";
       continue;
     }
     out += " " + name + "=" + QuoteAttribute(value);
@@ -578,7 +595,10 @@ std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFoun
     if (i + 1 < html.size() && (html[i + 1] == '!' || html[i + 1] == '?')) {
       const std::size_t end = html.find('>', i);
       const std::size_t next = end == std::string::npos ? html.size() : end + 1;
-      if (skipping.empty() && StartsWithNoCase(html, i, "<!doctype") && end != std::string::npos) {
+      // A document type keeps the page in the mode its author wrote for; one with markup in it
+      // is no document type.
+      if (skipping.empty() && StartsWithNoCase(html, i, "<!doctype") && end != std::string::npos &&
+          html.find('<', i + 1) > end) {
         out.append(html, i, next - i);
       }
       i = next;
