@@ -255,9 +255,12 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
   std::string out;
   out.reserve(plain.size());
   std::size_t at = 0;
+  std::size_t url = FindNoCase(plain, "url(", 0);
+  std::size_t import = FindNoCase(plain, "@import", 0);
   while (at < plain.size()) {
-    const std::size_t url = FindNoCase(plain, "url(", at);
-    const std::size_t import = FindNoCase(plain, "@import", at);
+    // Each is searched again only once passed, so the text is read once.
+    if (url < at) url = FindNoCase(plain, "url(", at);
+    if (import < at) import = FindNoCase(plain, "@import", at);
     const std::size_t next = url < import ? url : import;
     if (next == std::string_view::npos) break;
     out.append(plain, at, next - at);
@@ -598,7 +601,7 @@ std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFoun
       // A document type keeps the page in the mode its author wrote for; one with markup in it
       // is no document type.
       if (skipping.empty() && StartsWithNoCase(html, i, "<!doctype") && end != std::string::npos &&
-          html.find('<', i + 1) > end) {
+          std::string_view(html).substr(i + 1, end - i - 1).find('<') == std::string_view::npos) {
         out.append(html, i, next - i);
       }
       i = next;

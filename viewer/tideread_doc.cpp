@@ -59,6 +59,23 @@ std::string CutUtf8(std::string text, std::size_t limit) {
   return text;
 }
 
+bool IsUtf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t length = c < 0x80           ? 1
+                               : (c >> 5) == 0x6  ? 2
+                               : (c >> 4) == 0xE  ? 3
+                               : (c >> 3) == 0x1E ? 4
+                                                  : 0;
+    if (length == 0 || i + length > s.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 std::string HeaderText(std::string_view body) {
   return mime::DecodeHeaderText(body).text;
 }
@@ -193,6 +210,8 @@ void CTidereadDoc::OpenText(std::string&& messageText, const std::string& fontSi
   } else {
     body = std::string(message.Body());
   }
+  // A body that names no charset but reads as UTF-8 is taken as such, as header texts are.
+  if (charset.empty() && IsUtf8(body)) charset = "utf-8";
   m_body = mime::ConvertToUtf8(body, charset).text;
   std::string().swap(body);
   BuildPage();
