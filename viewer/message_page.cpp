@@ -52,9 +52,93 @@ constexpr std::string_view kLinkPrefixes[] = {"http://",   "file://",   "mailto:
                                               "https://",  "gopher://", "nntp://", "prospero://",
                                               "telnet://", "news://",   "wais://", "\\\\"};
 
+bool StartsLinkPrefix(char c) {
+  for (const std::string_view p : kLinkPrefixes) {
+    if (p[0] == c) return true;
+  }
+  return false;
+}
+
 bool EndsAddress(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == '"' || c == '\'' ||
          c == '<' || c == '>';
+}
+
+// Steps 1-5 of the plain-text rules, each piece handed to emit.
+template <typename Emit>
+void EscapeText(std::string_view text, Emit& emit) {
+  std::size_t plain = 0;  // start of the run of characters that stay as they are
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::string_view replacement;
+    std::size_t skip = 0;
+    switch (text[i]) {
+      case '&': replacement = "&amp;"; break;
+      case '<': replacement = "&lt;"; break;
+      case '>': replacement = "&gt;"; break;
+      case '\t': replacement = "&nbsp;&nbsp;&nbsp;&nbsp;"; break;
+      case '\n': replacement = "<BR />"; break;
+      case '\r':
+        if (i + 1 < text.size() && text[i + 1] == '\n') {
+          replacement = "<BR />";
+          skip = 1;
+        }
+        break;
+      default: break;
+    }
+    if (replacement.empty()) continue;
+    emit(text.substr(plain, i - plain));
+    emit(replacement);
+    i += skip;
+    plain = i + 1;
+  }
+  emit(text.substr(plain));
+}
+
+// Every address with a known prefix as an anchor to itself, each piece handed to emit.
+template <typename Emit>
+void LinkAddresses(std::string_view html, Emit& emit) {
+  std::size_t plain = 0;
+  std::size_t i = 0;
+  while (i < html.size()) {
+    std::size_t prefix = 0;
+    if (StartsLinkPrefix(html[i])) {
+      for (const std::string_view p : kLinkPrefixes) {
+        if (html.substr(i, p.size()) == p) {
+          prefix = p.size();
+          break;
+        }
+      }
+    }
+    if (prefix == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + prefix;
+    while (end < html.size() && !EndsAddress(html[end])) ++end;
+    const std::string_view address = html.substr(i, end - i);
+    emit(html.substr(plain, i - plain));
+    emit("<A href=\"");
+    emit(address);
+    emit("\">");
+    emit(address);
+    emit("</A>");
+    i = plain = end;
+  }
+  emit(html.substr(plain));
+}
+
+// The text that write makes, built in a string of exactly its size: a large body takes no
+// more memory than its page needs.
+template <typename Write>
+std::string Measured(Write write) {
+  std::size_t size = 0;
+  auto count = [&size](std::string_view piece) { size += piece.size(); };
+  write(count);
+  std::string out;
+  out.reserve(size);
+  auto append = [&out](std::string_view piece) { out.append(piece); };
+  write(append);
+  return out;
 }
 
 // ----- HTML -----
@@ -499,57 +583,11 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
 }  // namespace
 
 std::string PlainTextToHtml(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '\t': out += "&nbsp;&nbsp;&nbsp;&nbsp;"; break;
-      case '\n': out += "<BR />"; break;
-      case '\r':
-        if (i + 1 < text.size() && text[i + 1] == '\n') {
-          out += "<BR />";
-          ++i;
-        } else {
-          out += c;
-        }
-        break;
-      default: out += c;
-    }
-  }
-  return LinkUrls(out);
+  return LinkUrls(Measured([&text](auto&& emit) { EscapeText(text, emit); }));
 }
 
 std::string LinkUrls(const std::string& html) {
-  std::string out;
-  out.reserve(html.size());
-  std::size_t i = 0;
-  while (i < html.size()) {
-    std::size_t prefix = 0;
-    for (const std::string_view p : kLinkPrefixes) {
-      if (html.compare(i, p.size(), p) == 0) {
-        prefix = p.size();
-        break;
-      }
-    }
-    if (prefix == 0) {
-      out += html[i++];
-      continue;
-    }
-    std::size_t end = i + prefix;
-    while (end < html.size() && !EndsAddress(html[end])) ++end;
-    const std::string_view address(html.data() + i, end - i);
-    out += "<A href=\"";
-    out += address;
-    out += "\">";
-    out += address;
-    out += "</A>";
-    i = end;
-  }
-  return out;
+  return Measured([&html](auto&& emit) { LinkAddresses(html, emit); });
 }
 
 std::string PlainTextPage(const std::string& text, const std::string& fontSize) {
@@ -562,12 +600,17 @@ std::string PlainTextPageOf(const std::string& convertedText, const std::string&
   for (const auto s : kSizes) {
     if (fontSize == s) size = s;
   }
-  std::string page = kPageCharsetLine;
-  page += "<html><body><font size=\"";
+  static constexpr std::string_view kOpen = "<html><body><font size=\"";
+  static constexpr std::string_view kClose = "</font></body></html>\r\n";
+  std::string page;
+  page.reserve(sizeof kPageCharsetLine + kOpen.size() + size.size() + 3 + convertedText.size() +
+               kClose.size());
+  page += kPageCharsetLine;
+  page += kOpen;
   page += size;
   page += "\">\r\n";
   page += convertedText;
-  page += "</font></body></html>\r\n";
+  page += kClose;
   return page;
 }
 

@@ -20,7 +20,7 @@ namespace {
 using mime::CBodyPartInfo;
 
 constexpr std::size_t kMaxHeaderChars = 255;
-constexpr char kTooLongNote[] = "<BR />[The rest of this message is too long to show.]";
+constexpr char kTooLongNote[] = "\r\n[The rest of this message is too long to show.]";
 
 // One parsed entity as the body choice sees it: kinds by the MIME names, parts by index.
 class CMimeEntity {
@@ -59,21 +59,45 @@ std::string CutUtf8(std::string text, std::size_t limit) {
   return text;
 }
 
+// Whether s is well-formed UTF-8 (no overlong forms, surrogates or code points past U+10FFFF):
+// such a text needs no conversion.
 bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
+  std::size_t i = 0;
+  while (i < s.size()) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t length = c < 0x80           ? 1
-                               : (c >> 5) == 0x6  ? 2
-                               : (c >> 4) == 0xE  ? 3
-                               : (c >> 3) == 0x1E ? 4
-                                                  : 0;
-    if (length == 0 || i + length > s.size()) return false;
-    for (std::size_t k = 1; k < length; ++k) {
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (s.size() - i < length) return false;
+    const auto second = static_cast<unsigned char>(s[i + 1]);
+    if (second < low || second > high) return false;
+    for (std::size_t k = 2; k < length; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
     }
     i += length;
   }
   return true;
+}
+
+bool NamesUtf8(std::string_view charset) {
+  return mime::EqualsNoCase(charset, "utf-8") || mime::EqualsNoCase(charset, "utf8");
 }
 
 std::string HeaderText(std::string_view body) {
@@ -210,10 +234,15 @@ void CTidereadDoc::OpenText(std::string&& messageText, const std::string& fontSi
   } else {
     body = std::string(message.Body());
   }
-  // A body that names no charset but reads as UTF-8 is taken as such, as header texts are.
-  if (charset.empty() && IsUtf8(body)) charset = "utf-8";
-  m_body = mime::ConvertToUtf8(body, charset).text;
-  std::string().swap(body);
+  // A body that names no charset but reads as UTF-8 is taken as such, as header texts are; one
+  // already in good UTF-8 is kept as it is rather than converted (a large body would take many
+  // copies of itself on the way).
+  if ((charset.empty() || NamesUtf8(charset)) && IsUtf8(body)) {
+    m_body = std::move(body);
+  } else {
+    m_body = mime::ConvertToUtf8(body, charset).text;
+    std::string().swap(body);
+  }
   BuildPage();
 }
 
@@ -241,10 +270,9 @@ void CTidereadDoc::BuildPage() {
     }
     if (shown < m_body.size()) {
       m_body = CutUtf8(std::move(m_body), shown);
-      m_shownText = PlainTextToHtml(m_body) + kTooLongNote;
-    } else {
-      m_shownText = PlainTextToHtml(m_body);
+      m_body += kTooLongNote;
     }
+    m_shownText = PlainTextToHtml(m_body);
     std::string().swap(m_body);
     m_remoteBlocked = false;
     m_page = PlainTextPageOf(m_shownText, m_fontSize);
