@@ -319,10 +319,9 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
         shown = css[j];
         ++j;
       }
-      // Only letters and the punctuation of keywords and addresses are undone; other escapes
-      // (the names of fonts in other scripts) stay as written.
-      if (IsAsciiAlnum(shown) || shown == ':' || shown == '(' || shown == '/' || shown == '-' ||
-          shown == '@') {
+      // Only the characters of words are undone; other escapes (selectors such as "v\:*", the
+      // names of fonts in other scripts) stay as written, and an address with one is unreadable.
+      if (IsAsciiAlnum(shown) || shown == '-') {
         plain += shown;
         i = j;
         continue;
@@ -333,8 +332,26 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
     }
     plain += css[i++];
   }
-  for (const std::string_view word : {"expression", "behavior", "binding", "javascript:", "vbscript:"}) {
-    if (FindNoCase(plain, word, 0) != std::string_view::npos) return std::string();
+  // A declaration that asks for script or a behaviour goes; the rest of the sheet stays (mail
+  // from Outlook declares VML behaviours in every message).
+  {
+    std::string kept;
+    kept.reserve(plain.size());
+    std::size_t start = 0;
+    while (start < plain.size()) {
+      const std::size_t stop = plain.find_first_of(";{}", start);
+      const std::size_t end = stop == std::string::npos ? plain.size() : stop;
+      const std::string_view declaration = std::string_view(plain).substr(start, end - start);
+      bool runs = false;
+      for (const std::string_view word : {"expression", "behavior", "binding", "javascript:", "vbscript:"}) {
+        if (FindNoCase(declaration, word, 0) != std::string_view::npos) runs = true;
+      }
+      if (!runs) kept.append(declaration);
+      if (stop == std::string::npos) break;
+      kept += plain[stop];
+      start = stop + 1;
+    }
+    plain.swap(kept);
   }
   std::string out;
   out.reserve(plain.size());
