@@ -419,8 +419,9 @@ EElement ElementRule(const std::string& name) {
   static constexpr std::string_view kWithContent[] = {"script",   "object", "applet",  "iframe",
                                                       "frameset", "xml",    "noembed", "template"};
   static constexpr std::string_view kTagOnly[] = {
-      "embed", "frame", "form",    "input",  "button", "select",   "option", "optgroup", "textarea", "base",
-      "meta",  "param", "isindex", "keygen", "import", "datalist", "output", "portal",   "noscript"};
+      "embed",    "frame",    "form",   "input",  "button",   "select",  "option",
+      "optgroup", "textarea", "base",   "meta",   "param",    "isindex", "keygen",
+      "import",   "datalist", "output", "portal", "noscript", "animate", "set"};
   for (const auto n : kWithContent) {
     if (name == n) return EElement::kDropWithContent;
   }
@@ -438,14 +439,13 @@ bool LoadsAddress(const std::string& attribute, const std::string& element) {
   }
   return attribute == "src" || attribute == "background" || attribute == "poster" || attribute == "lowsrc" ||
          attribute == "dynsrc" || attribute == "data" || attribute == "codebase" || attribute == "srcset" ||
-         attribute == "imagesrcset";
+         attribute == "imagesrcset" || attribute == "manifest";
 }
 
 bool HoldsAddress(const std::string& attribute) {
   return attribute == "href" || attribute == "xlink:href" || attribute == "action" ||
          attribute == "formaction" || attribute == "cite" || attribute == "longdesc" ||
-         attribute == "usemap" || attribute == "profile" || attribute == "manifest" ||
-         attribute == "classid" || attribute == "ping";
+         attribute == "usemap" || attribute == "profile" || attribute == "classid" || attribute == "ping";
 }
 
 bool IsNameChar(char c) {
@@ -543,7 +543,8 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
   }
   std::string out = "<" + tag.name;
   for (const auto& [name, raw] : tag.attributes) {
-    if (!NameReadable(name) || StartsWithNoCase(name, 0, "on")) continue;
+    // Event handlers run; a base for addresses could send relative ones elsewhere.
+    if (!NameReadable(name) || StartsWithNoCase(name, 0, "on") || name == "xml:base") continue;
     std::string value = raw;
     if (name == "style") {
       value = SafeCss(DecodeReferences(raw), allowRemote, remoteFound);
