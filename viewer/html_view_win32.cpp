@@ -93,6 +93,11 @@ std::string ReadableText(const std::string& html) {
   std::size_t i = 0;
   while (i < html.size()) {
     const char c = html[i];
+    if (html.compare(i, 4, "<!--") == 0) {
+      const std::size_t close = html.find("-->", i + 4);
+      i = close == std::string::npos ? html.size() : close + 3;
+      continue;
+    }
     if (c == '<') {
       std::size_t nameEnd = 0;
       const bool closing = i + 1 < html.size() && html[i + 1] == '/';
@@ -104,11 +109,6 @@ std::string ReadableText(const std::string& html) {
         pendingSpace = false;
         out += c;
         ++i;
-        continue;
-      }
-      if (name.rfind("!--", 0) == 0) {
-        const std::size_t close = html.find("-->", i + 4);
-        i = close == std::string::npos ? html.size() : close + 3;
         continue;
       }
       i = TagEnd(html, i);
@@ -147,7 +147,8 @@ std::string ReadableText(const std::string& html) {
 }
 
 CHtmlView::~CHtmlView() {
-  if (m_hwnd) DestroyWindow(m_hwnd);
+  // The frame usually took its children with it already.
+  if (m_hwnd && IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
   if (m_richEditLibrary) FreeLibrary(m_richEditLibrary);
 }
 

@@ -389,6 +389,11 @@ std::wstring CMainFrame::Prompt(int id, bool tip) const {
   return tip ? whole.substr(newline + 1) : whole.substr(0, newline);
 }
 
+int CMainFrame::Tell(const std::wstring& text, UINT flags) {
+  if (m_options.messageBox) return m_options.messageBox(m_hwnd, text, flags);
+  return MessageBoxW(m_hwnd, text.c_str(), kViewerTitle, flags);
+}
+
 void CMainFrame::SetStatusText(const std::wstring& text) {
   if (m_statusBar) SendMessageW(m_statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
@@ -501,8 +506,7 @@ void CMainFrame::OnCommand(int id) {
     case ID_VIEWER_FILE_SAVE_AS: SaveAs(); break;
     case ID_VIEWER_FILE_PRINT:
       if (!m_view.Print())
-        MessageBoxW(m_hwnd, L"Printing needs the system's web browser control.", kViewerTitle,
-                    MB_OK | MB_ICONINFORMATION);
+        Tell(L"Printing needs the system's web browser control.", MB_OK | MB_ICONINFORMATION);
       break;
     case ID_VIEWER_FILE_PRINT_SETUP: PrintSetup(); break;
     case ID_VIEWER_APP_EXIT: DestroyWindow(m_hwnd); break;
@@ -560,7 +564,7 @@ LRESULT CMainFrame::OnCopyData(const COPYDATASTRUCT& data) {
 bool CMainFrame::Open(const std::wstring& path) {
   std::string error;
   if (!m_doc.Open(Narrow(path), m_settings.fontSize, error)) {
-    MessageBoxW(m_hwnd, Widen(error).c_str(), kViewerTitle, MB_OK | MB_ICONEXCLAMATION);
+    Tell(Widen(error), MB_OK | MB_ICONEXCLAMATION);
     return false;
   }
   const CHeaderTexts& headers = m_doc.Headers();
@@ -617,7 +621,7 @@ void CMainFrame::SaveAs() {
   const bool wholeMessage = GetKeyState(VK_CONTROL) < 0;
   if (!m_doc.Save(Narrow(file.data()), wholeMessage)) {
     const std::wstring text = std::wstring(L"Unable to save the message in ") + file.data() + L".";
-    MessageBoxW(m_hwnd, text.c_str(), kViewerTitle, MB_OK | MB_ICONEXCLAMATION);
+    Tell(text, MB_OK | MB_ICONEXCLAMATION);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "html_view_win32.h"
@@ -34,6 +35,8 @@ struct CFrameOptions {
   std::wstring settingsKey = kViewerSettingsKey;
   // The program ends its message loop when the frame goes; tests keep theirs.
   bool quitOnDestroy = true;
+  // Tells the user something (text, MB_ flags); tests answer instead of a person.
+  std::function<int(HWND owner, const std::wstring& text, UINT flags)> messageBox;
 };
 
 class CMainFrame {
@@ -81,6 +84,7 @@ class CMainFrame {
   void SaveAs();
   void PrintSetup();
   std::wstring Prompt(int id, bool tip) const;
+  int Tell(const std::wstring& text, UINT flags);
 
   HINSTANCE m_instance;
   CFrameOptions m_options;
