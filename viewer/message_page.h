@@ -12,6 +12,12 @@ std::string PlainTextToHtml(const std::string& text);
 std::string LinkUrls(const std::string& html);
 // The whole page of a plain-text body at the font size ("+0", "2" ... "6").
 std::string PlainTextPage(const std::string& text, const std::string& fontSize);
+// The same page around a text PlainTextToHtml already converted.
+std::string PlainTextPageOf(const std::string& convertedText, const std::string& fontSize);
+
+// The first line of every page: the page is UTF-8 whatever the message's own charset was.
+inline constexpr char kPageCharsetLine[] =
+    "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\r\n";
 
 // What is left of an HTML body once nothing in it can run: no scripts, event attributes,
 // "javascript:" addresses, <meta refresh>, <object>, <embed>, <applet>, <iframe>, <frame>,

@@ -37,6 +37,8 @@ class CTidereadDoc {
   // The same over a message text already in memory (tests, fuzzing).
   void OpenText(const std::string& messageText, const std::string& fontSize,
                 const CDateFormatting& dates = CDateFormatting());
+  void OpenText(std::string&& messageText, const std::string& fontSize,
+                const CDateFormatting& dates = CDateFormatting());
   // Empties the message text.
   void DeleteContents();
 
@@ -58,7 +60,11 @@ class CTidereadDoc {
   bool Save(const std::string& path, bool wholeMessage) const;
 
  private:
+  // The page again from the chosen body (kept for an HTML body, whose page can change).
+  void BuildPage();
+
   std::string m_messageText;
+  std::string m_body;  // the chosen body, UTF-8
   std::string m_shownText;
   std::string m_page;
   std::string m_fontSize = "+0";
