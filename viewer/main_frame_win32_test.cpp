@@ -152,7 +152,7 @@ TEST_F(MainFrameTest, OpensTheMessageIntoHeaderPaneTitleAndView) {
   CMainFrame& f = Start();
   EXPECT_EQ(TextOf(f.Handle()), L"Untitled - Tidewatch Message Viewer");
   ASSERT_TRUE(f.Open(WriteMessage(L"tideread_first.mime", kFirstMessage)));
-  EXPECT_EQ(FieldOf(f, IDC_VIEWER_FROM), L"Ada Lovelace");
+  EXPECT_EQ(FieldOf(f, IDC_VIEWER_FROM), L"Ada Lovelace <ada@example.org>");
   EXPECT_EQ(FieldOf(f, IDC_VIEWER_TO), L"Charles Babbage");
   EXPECT_EQ(FieldOf(f, IDC_VIEWER_CC), L"Mary Somerville");
   EXPECT_EQ(FieldOf(f, IDC_VIEWER_SUBJECT), L"Engine notes");
@@ -168,7 +168,7 @@ TEST_F(MainFrameTest, ACopiedPathReplacesTheMessageAndTitle) {
   EXPECT_EQ(SendPath(f.Handle(), kCopyDataOpenFile, WriteMessage(L"tideread_second.mime", kSecondMessage)),
             1);
   EXPECT_EQ(TextOf(f.Handle()), L"Re: Engine notes - Tidewatch Message Viewer");
-  EXPECT_EQ(FieldOf(f, IDC_VIEWER_FROM), L"Charles Babbage");
+  EXPECT_EQ(FieldOf(f, IDC_VIEWER_FROM), L"Charles Babbage <charles@example.org>");
   EXPECT_EQ(FieldOf(f, IDC_VIEWER_CC), L"");
   EXPECT_NE(TextOf(f.View()).find(L"Cards are punched."), std::wstring::npos);
   EXPECT_EQ(TextOf(f.View()).find(L"algebraic"), std::wstring::npos);
