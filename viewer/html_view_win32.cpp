@@ -185,7 +185,7 @@ void CHtmlView::Show(const std::wstring&, const std::string& shownText, const st
   const int size = (fontSize.size() == 1 && fontSize[0] >= '2' && fontSize[0] <= '6') ? fontSize[0] - '2' : 1;
   CHARFORMAT2W format{};
   format.cbSize = sizeof format;
-  format.dwMask = CFM_SIZE | CFM_FACE;
+  format.dwMask = CFM_SIZE | CFM_FACE | CFM_BOLD;
   format.yHeight = kPoints[size] * 20;
   lstrcpynW(format.szFaceName, L"Arial", LF_FACESIZE);
   SendMessageW(m_hwnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));

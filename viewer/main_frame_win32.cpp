@@ -100,9 +100,10 @@ void LayOutHeader(HWND pane, int width) {
   const int labelWidth = DialogUnits(pane, 36);
   const int editLeft = DialogUnits(pane, 40);
   const int rightLabelWidth = DialogUnits(pane, 40);
-  const int rightEditWidth = DialogUnits(pane, 110);
+  // Wide enough for a long date such as "Wednesday, September 24, 2025 11:59 PM".
+  const int rightEditWidth = DialogUnits(pane, 150);
   const int gap = DialogUnits(pane, 4);
-  const int right = std::max(width - margin, editLeft + DialogUnits(pane, 200));
+  const int right = std::max(width - margin, editLeft + DialogUnits(pane, 300));
   const int rightEditLeft = right - rightEditWidth;
   const int rightLabelLeft = rightEditLeft - DialogUnits(pane, 2) - rightLabelWidth;
   const int leftEditRight = rightLabelLeft - gap;
