@@ -1,10 +1,18 @@
 #include "html_view_win32.h"
 
+#include <exdisp.h>
+#include <exdispid.h>
+#include <mshtmdid.h>
+#include <mshtmhst.h>
+#include <ole2.h>
 #include <richedit.h>
+#include <shellapi.h>
+#include <shlwapi.h>
 
 #include <cctype>
 #include <cstdlib>
 
+#include "message_page.h"
 #include "utf.h"
 
 namespace tw::viewer {
@@ -146,13 +154,374 @@ std::string ReadableText(const std::string& html) {
   return out;
 }
 
+namespace {
+
+const wchar_t kViewClass[] = L"TidereadView";
+
+// The HTML engine's document class: a browser control without it shows nothing, so the view
+// then keeps to the rich edit.
+const CLSID kHtmlDocumentClass = {
+    0x25336920, 0x03F9, 0x11CF, {0x8F, 0xD0, 0x00, 0xAA, 0x00, 0x68, 0x6F, 0x13}};
+
+// Nothing in a stranger's page runs or fetches code; what the page itself loads is the reader's choice.
+constexpr LONG kDownloadControl = DLCTL_NO_SCRIPTS | DLCTL_NO_JAVA | DLCTL_NO_RUNACTIVEXCTLS |
+                                  DLCTL_NO_DLACTIVEXCTLS | DLCTL_NO_FRAMEDOWNLOAD | DLCTL_NO_BEHAVIORS |
+                                  DLCTL_NO_CLIENTPULL | DLCTL_SILENT | DLCTL_NO_METACHARSET;
+constexpr LONG kRemoteContent = DLCTL_DLIMAGES | DLCTL_VIDEOS | DLCTL_BGSOUNDS;
+
+std::wstring BstrText(const VARIANT& value) {
+  const VARIANT* v = &value;
+  while (v->vt == (VT_BYREF | VT_VARIANT) && v->pvarVal) v = v->pvarVal;
+  if (v->vt == VT_BSTR && v->bstrVal) return std::wstring(v->bstrVal, SysStringLen(v->bstrVal));
+  if (v->vt == (VT_BYREF | VT_BSTR) && v->pbstrVal && *v->pbstrVal)
+    return std::wstring(*v->pbstrVal, SysStringLen(*v->pbstrVal));
+  return L"";
+}
+
+void SetCancel(VARIANT& cancel) {
+  if (cancel.vt == (VT_BYREF | VT_BOOL) && cancel.pboolVal) *cancel.pboolVal = VARIANT_TRUE;
+}
+
+// A clicked link leaves the view: the shell opens the few kinds a reader expects to follow.
+void OpenOutside(const std::wstring& url) {
+  if (IsOpenableLink(Narrow(url)))
+    ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+bool SamePage(const std::wstring& target, const std::wstring& page) {
+  if (page.empty()) return false;
+  std::wstring path = target;
+  if (target.size() > 5 && CompareStringOrdinal(target.c_str(), 5, L"file:", 5, TRUE) == CSTR_EQUAL) {
+    std::wstring buffer(target.size() + MAX_PATH, L'\0');
+    DWORD length = static_cast<DWORD>(buffer.size());
+    if (FAILED(PathCreateFromUrlW(target.c_str(), buffer.data(), &length, 0))) return false;
+    path.assign(buffer.c_str());
+  }
+  return CompareStringOrdinal(path.c_str(), -1, page.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+// The browser control's container: its client site and in-place frame, the host of its user
+// interface, the source of its download control and the sink of its navigation events.
+class CBrowserSite : public IOleClientSite,
+                     public IOleInPlaceSite,
+                     public IOleInPlaceFrame,
+                     public IDocHostUIHandler,
+                     public IDispatch {
+ public:
+  explicit CBrowserSite(HWND window) : m_window(window) {}
+
+  bool Start() {
+    if (FAILED(CoCreateInstance(CLSID_WebBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                reinterpret_cast<void**>(&m_object))))
+      return false;
+    if (FAILED(m_object->SetClientSite(static_cast<IOleClientSite*>(this)))) return false;
+    RECT rect{};
+    GetClientRect(m_window, &rect);
+    if (FAILED(m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(this), 0,
+                                m_window, &rect)))
+      return false;
+    if (FAILED(m_object->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&m_browser))))
+      return false;
+    IConnectionPointContainer* container = nullptr;
+    if (SUCCEEDED(
+            m_browser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) {
+      if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &m_events)))
+        m_events->Advise(static_cast<IDispatch*>(this), &m_cookie);
+      container->Release();
+    }
+    if (!m_cookie) return false;
+    m_browser->put_Silent(VARIANT_TRUE);
+    // A file dropped on the view would be opened in it.
+    m_browser->put_RegisterAsDropTarget(VARIANT_FALSE);
+    return true;
+  }
+
+  void Stop() {
+    if (m_events) {
+      if (m_cookie) m_events->Unadvise(m_cookie);
+      m_events->Release();
+      m_events = nullptr;
+    }
+    if (m_browser) {
+      m_browser->Stop();
+      m_browser->Release();
+      m_browser = nullptr;
+    }
+    if (m_object) {
+      m_object->Close(OLECLOSE_NOSAVE);
+      m_object->SetClientSite(nullptr);
+      m_object->Release();
+      m_object = nullptr;
+    }
+  }
+
+  void Navigate(const std::wstring& page, bool allowRemote) {
+    if (!m_browser) return;
+    const bool changed = m_allowRemote != allowRemote;
+    m_page = page;
+    m_allowRemote = allowRemote;
+    if (changed) {
+      IOleControl* control = nullptr;
+      if (SUCCEEDED(m_object->QueryInterface(IID_IOleControl, reinterpret_cast<void**>(&control)))) {
+        control->OnAmbientPropertyChange(DISPID_AMBIENT_DLCONTROL);
+        control->Release();
+      }
+    }
+    VARIANT flags{};
+    flags.vt = VT_I4;
+    flags.lVal = navNoHistory;
+    BSTR url = SysAllocString(page.c_str());
+    m_browser->Navigate(url, &flags, nullptr, nullptr, nullptr);
+    SysFreeString(url);
+  }
+
+  void Resize(const RECT& rect) {
+    IOleInPlaceObject* inPlace = nullptr;
+    if (m_object &&
+        SUCCEEDED(m_object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&inPlace)))) {
+      inPlace->SetObjectRects(&rect, &rect);
+      inPlace->Release();
+    }
+  }
+
+  void Exec(OLECMDID command) {
+    if (m_browser) m_browser->ExecWB(command, OLECMDEXECOPT_DONTPROMPTUSER, nullptr, nullptr);
+  }
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (iid == IID_IUnknown || iid == IID_IOleClientSite)
+      *out = static_cast<IOleClientSite*>(this);
+    else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceSite)
+      *out = static_cast<IOleInPlaceSite*>(this);
+    else if (iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
+      *out = static_cast<IOleInPlaceFrame*>(this);
+    else if (iid == IID_IDocHostUIHandler)
+      *out = static_cast<IDocHostUIHandler*>(this);
+    else if (iid == IID_IDispatch || iid == DIID_DWebBrowserEvents2)
+      *out = static_cast<IDispatch*>(this);
+    else
+      return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_references)); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG left = InterlockedDecrement(&m_references);
+    if (left == 0) delete this;
+    return static_cast<ULONG>(left);
+  }
+
+  // IOleClientSite
+  STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
+  STDMETHODIMP GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetContainer(IOleContainer** container) override {
+    *container = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP ShowObject() override { return S_OK; }
+  STDMETHODIMP OnShowWindow(BOOL) override { return S_OK; }
+  STDMETHODIMP RequestNewObjectLayout() override { return E_NOTIMPL; }
+
+  // IOleWindow
+  STDMETHODIMP GetWindow(HWND* window) override {
+    *window = m_window;
+    return S_OK;
+  }
+  STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+
+  // IOleInPlaceSite
+  STDMETHODIMP CanInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnInPlaceActivate() override { return S_OK; }
+  STDMETHODIMP OnUIActivate() override { return S_OK; }
+  STDMETHODIMP GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** document, LPRECT position,
+                                LPRECT clip, LPOLEINPLACEFRAMEINFO info) override {
+    *frame = static_cast<IOleInPlaceFrame*>(this);
+    AddRef();
+    *document = nullptr;
+    GetClientRect(m_window, position);
+    GetClientRect(m_window, clip);
+    info->fMDIApp = FALSE;
+    info->hwndFrame = GetAncestor(m_window, GA_ROOT);
+    info->haccel = nullptr;
+    info->cAccelEntries = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Scroll(SIZE) override { return E_NOTIMPL; }
+  STDMETHODIMP OnUIDeactivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnInPlaceDeactivate() override { return S_OK; }
+  STDMETHODIMP DiscardUndoState() override { return E_NOTIMPL; }
+  STDMETHODIMP DeactivateAndUndo() override { return E_NOTIMPL; }
+  STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+
+  // IOleInPlaceUIWindow, IOleInPlaceFrame: the frame keeps its own menu and bars.
+  STDMETHODIMP GetBorder(LPRECT) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP RequestBorderSpace(LPCBORDERWIDTHS) override { return INPLACE_E_NOTOOLSPACE; }
+  STDMETHODIMP SetBorderSpace(LPCBORDERWIDTHS) override { return S_OK; }
+  STDMETHODIMP SetActiveObject(IOleInPlaceActiveObject*, LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP InsertMenus(HMENU, LPOLEMENUGROUPWIDTHS) override { return E_NOTIMPL; }
+  STDMETHODIMP SetMenu(HMENU, HOLEMENU, HWND) override { return S_OK; }
+  STDMETHODIMP RemoveMenus(HMENU) override { return E_NOTIMPL; }
+  STDMETHODIMP SetStatusText(LPCOLESTR) override { return S_OK; }
+  STDMETHODIMP EnableModeless(BOOL) override { return S_OK; }
+  STDMETHODIMP TranslateAccelerator(LPMSG, WORD) override { return S_FALSE; }
+
+  // IDocHostUIHandler: no context menu (its "open in new window" would leave the rules behind).
+  STDMETHODIMP ShowContextMenu(DWORD, POINT*, IUnknown*, IDispatch*) override { return S_OK; }
+  STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* info) override {
+    info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_DISABLE_HELP_MENU;
+    info->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
+    return S_OK;
+  }
+  STDMETHODIMP ShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                      IOleInPlaceUIWindow*) override {
+    return S_OK;
+  }
+  STDMETHODIMP HideUI() override { return S_OK; }
+  STDMETHODIMP UpdateUI() override { return S_OK; }
+  STDMETHODIMP OnDocWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP OnFrameWindowActivate(BOOL) override { return S_OK; }
+  STDMETHODIMP ResizeBorder(LPCRECT, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+  STDMETHODIMP TranslateAccelerator(LPMSG, const GUID*, DWORD) override { return S_FALSE; }
+  STDMETHODIMP GetOptionKeyPath(LPOLESTR* key, DWORD) override {
+    *key = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP GetDropTarget(IDropTarget*, IDropTarget** target) override {
+    *target = nullptr;
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP GetExternal(IDispatch** external) override {
+    *external = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP TranslateUrl(DWORD, LPWSTR, LPWSTR* translated) override {
+    *translated = nullptr;
+    return S_FALSE;
+  }
+  STDMETHODIMP FilterDataObject(IDataObject*, IDataObject** result) override {
+    *result = nullptr;
+    return S_FALSE;
+  }
+
+  // IDispatch: the ambient download control, and the browser's events.
+  STDMETHODIMP GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                      UINT*) override {
+    switch (id) {
+      case DISPID_AMBIENT_DLCONTROL:
+        if (!result) return E_POINTER;
+        VariantInit(result);
+        result->vt = VT_I4;
+        result->lVal = kDownloadControl | (m_allowRemote ? kRemoteContent : 0);
+        return S_OK;
+      case DISPID_BEFORENAVIGATE2:
+        // (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel), last first.
+        if (params && params->cArgs == 7) {
+          const std::wstring url = BstrText(params->rgvarg[5]);
+          if (!SamePage(url, m_page)) {
+            SetCancel(params->rgvarg[0]);
+            OpenOutside(url);
+          }
+        }
+        return S_OK;
+      case DISPID_NEWWINDOW3:
+        // (ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl), last first.
+        if (params && params->cArgs == 5) {
+          SetCancel(params->rgvarg[3]);
+          OpenOutside(BstrText(params->rgvarg[0]));
+        }
+        return S_OK;
+      case DISPID_NEWWINDOW2:
+        if (params && params->cArgs == 2) SetCancel(params->rgvarg[0]);
+        return S_OK;
+      case DISPID_FILEDOWNLOAD:
+        if (params && params->cArgs >= 1) SetCancel(params->rgvarg[0]);
+        return S_OK;
+      default: return DISP_E_MEMBERNOTFOUND;
+    }
+  }
+
+ private:
+  virtual ~CBrowserSite() = default;
+
+  LONG m_references = 1;
+  HWND m_window;
+  IOleObject* m_object = nullptr;
+  IWebBrowser2* m_browser = nullptr;
+  IConnectionPoint* m_events = nullptr;
+  DWORD m_cookie = 0;
+  std::wstring m_page;
+  bool m_allowRemote = false;
+};
+
+CHtmlView::CHtmlView() = default;
+
 CHtmlView::~CHtmlView() {
+  if (m_site) {
+    m_site->Stop();
+    m_site->Release();
+  }
   // The frame usually took its children with it already.
   if (m_hwnd && IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
   if (m_richEditLibrary) FreeLibrary(m_richEditLibrary);
 }
 
+LRESULT CALLBACK CHtmlView::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  auto* view = reinterpret_cast<CHtmlView*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (msg == WM_NCCREATE) {
+    view = static_cast<CHtmlView*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
+  }
+  if (view && msg == WM_SIZE) view->Resize();
+  if (view && msg == WM_SETFOCUS && view->m_richEdit) SetFocus(view->m_richEdit);
+  if (view && msg == WM_DESTROY && view->m_site) {
+    view->m_site->Stop();
+    view->m_site->Release();
+    view->m_site = nullptr;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 bool CHtmlView::Create(HWND parent, int id) {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = kViewClass;
+  if (!RegisterClassW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  m_hwnd = CreateWindowExW(0, kViewClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+  if (!m_hwnd) return false;
+  return CreateBrowser() || CreateRichEdit();
+}
+
+bool CHtmlView::CreateBrowser() {
+  IUnknown* engine = nullptr;
+  if (FAILED(CoCreateInstance(kHtmlDocumentClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                              reinterpret_cast<void**>(&engine))))
+    return false;
+  engine->Release();
+  m_site = new CBrowserSite(m_hwnd);
+  if (m_site->Start()) return true;
+  m_site->Stop();
+  m_site->Release();
+  m_site = nullptr;
+  return false;
+}
+
+bool CHtmlView::CreateRichEdit() {
   const wchar_t* className = MSFTEDIT_CLASS;
   m_richEditLibrary = LoadLibraryW(L"Msftedit.dll");
   if (!m_richEditLibrary) {
@@ -160,26 +529,50 @@ bool CHtmlView::Create(HWND parent, int id) {
     className = RICHEDIT_CLASSW;
   }
   if (!m_richEditLibrary) return false;
-  m_hwnd = CreateWindowExW(
+  m_richEdit = CreateWindowExW(
       WS_EX_CLIENTEDGE, className, L"",
       WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL, 0, 0,
-      0, 0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-      reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
-  if (!m_hwnd) return false;
-  SendMessageW(m_hwnd, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
+      0, 0, m_hwnd, nullptr, reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(m_hwnd, GWLP_HINSTANCE)), nullptr);
+  if (!m_richEdit) return false;
+  SendMessageW(m_richEdit, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_WINDOW)));
   // A long message must show whole; the default limit is 32K characters.
-  SendMessageW(m_hwnd, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+  SendMessageW(m_richEdit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+  Resize();
   return true;
 }
 
-void CHtmlView::Show(const std::wstring&, const std::string& shownText, const std::string& fontSize) {
-  if (!m_hwnd) return;
+void CHtmlView::Resize() {
+  RECT rect{};
+  GetClientRect(m_hwnd, &rect);
+  if (m_richEdit) MoveWindow(m_richEdit, 0, 0, rect.right, rect.bottom, TRUE);
+  if (m_site) m_site->Resize(rect);
+}
+
+bool CHtmlView::IsBrowser() const {
+  return m_site != nullptr;
+}
+
+std::wstring CHtmlView::FallbackText() const {
+  if (!m_richEdit) return L"";
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(m_richEdit)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(m_richEdit, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+void CHtmlView::Show(const std::wstring& pagePath, const std::string& shownText, const std::string& fontSize,
+                     bool allowRemote) {
+  if (m_site) {
+    m_site->Navigate(pagePath, allowRemote);
+    return;
+  }
+  if (!m_richEdit) return;
   std::wstring text;
   for (wchar_t c : Widen(ReadableText(shownText))) {
     if (c == L'\n') text += L'\r';
     text += c;
   }
-  SetWindowTextW(m_hwnd, text.c_str());
+  SetWindowTextW(m_richEdit, text.c_str());
   // The HTML sizes 2 ... 6 in points as browsers show them; "+0" is the browser's default, 3.
   static const int kPoints[] = {10, 12, 14, 18, 24};
   const int size = (fontSize.size() == 1 && fontSize[0] >= '2' && fontSize[0] <= '6') ? fontSize[0] - '2' : 1;
@@ -188,21 +581,29 @@ void CHtmlView::Show(const std::wstring&, const std::string& shownText, const st
   format.dwMask = CFM_SIZE | CFM_FACE | CFM_BOLD;
   format.yHeight = kPoints[size] * 20;
   lstrcpynW(format.szFaceName, L"Arial", LF_FACESIZE);
-  SendMessageW(m_hwnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
-  SendMessageW(m_hwnd, EM_SETSEL, 0, 0);
-  SendMessageW(m_hwnd, EM_SCROLLCARET, 0, 0);
+  SendMessageW(m_richEdit, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
+  SendMessageW(m_richEdit, EM_SETSEL, 0, 0);
+  SendMessageW(m_richEdit, EM_SCROLLCARET, 0, 0);
 }
 
 void CHtmlView::Copy() {
-  if (m_hwnd) SendMessageW(m_hwnd, WM_COPY, 0, 0);
+  if (m_site)
+    m_site->Exec(OLECMDID_COPY);
+  else if (m_richEdit)
+    SendMessageW(m_richEdit, WM_COPY, 0, 0);
 }
 
 void CHtmlView::SelectAll() {
-  if (m_hwnd) SendMessageW(m_hwnd, EM_SETSEL, 0, -1);
+  if (m_site)
+    m_site->Exec(OLECMDID_SELECTALL);
+  else if (m_richEdit)
+    SendMessageW(m_richEdit, EM_SETSEL, 0, -1);
 }
 
 bool CHtmlView::Print() {
-  return false;
+  if (!m_site) return false;
+  m_site->Exec(OLECMDID_PRINT);
+  return true;
 }
 
 }  // namespace tw::viewer

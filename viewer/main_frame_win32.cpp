@@ -321,6 +321,18 @@ bool CMainFrame::OnCreate() {
 
   if (!m_view.Create(m_hwnd, kViewId)) return false;
 
+  // The offer of left-out remote content, above the page; shown for pages that left some out.
+  const auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
+  m_remoteBar = CreateWindowExW(
+      0, L"STATIC", L"Remote content was blocked", WS_CHILD | SS_LEFT | SS_CENTERIMAGE, 0, 0, 0, 0, m_hwnd,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_VIEWER_REMOTE_BAR)), m_instance, nullptr);
+  m_remoteShow = CreateWindowExW(
+      0, L"BUTTON", L"Show", WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, m_hwnd,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_VIEWER_REMOTE_SHOW)), m_instance, nullptr);
+  if (!m_remoteBar || !m_remoteShow) return false;
+  SendMessageW(m_remoteBar, WM_SETFONT, font, FALSE);
+  SendMessageW(m_remoteShow, WM_SETFONT, font, FALSE);
+
   m_statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0,
                                 0, m_hwnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBarId)),
                                 m_instance, nullptr);
@@ -341,7 +353,19 @@ void CMainFrame::Layout() {
   SendMessageW(m_rebar, WM_SIZE, 0, 0);
   RECT rebar{};
   GetWindowRect(m_rebar, &rebar);
-  const int top = rebar.bottom - rebar.top;
+  int top = rebar.bottom - rebar.top;
+  if (m_remoteBar && IsWindowVisible(m_remoteBar)) {
+    const LONG units = GetDialogBaseUnits();
+    const int height = MulDiv(14, HIWORD(units), 8);
+    const int buttonWidth = MulDiv(50, LOWORD(units), 4);
+    const int margin = MulDiv(4, LOWORD(units), 4);
+    SetWindowPos(m_remoteBar, nullptr, margin, top + 1,
+                 std::max(0, static_cast<int>(client.right) - buttonWidth - 3 * margin), height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_remoteShow, nullptr, client.right - buttonWidth - margin, top + 1, buttonWidth, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    top += height + 2;
+  }
   int bottom = client.bottom;
   if (m_statusBar && m_statusBarVisible) {
     SendMessageW(m_statusBar, WM_SIZE, 0, 0);
@@ -505,6 +529,7 @@ void CMainFrame::OnCommand(int id) {
   const bool inHeader = focus && m_header && IsChild(m_header, focus);
   switch (id) {
     case ID_VIEWER_FILE_SAVE_AS: SaveAs(); break;
+    case IDC_VIEWER_REMOTE_SHOW: ShowRemoteContent(); break;
     case ID_VIEWER_FILE_PRINT:
       if (!m_view.Print())
         Tell(L"Printing needs the system's web browser control.", MB_OK | MB_ICONINFORMATION);
@@ -576,11 +601,28 @@ bool CMainFrame::Open(const std::wstring& path) {
   };
   for (const auto& field : fields) SetDlgItemTextW(m_header, field.first, Widen(*field.second).c_str());
   SetTitle();
+  m_remoteAllowed = false;
+  ShowPage();
+  return true;
+}
+
+void CMainFrame::ShowPage() {
   m_pagePath = PageFilePath();
   // A page that cannot be written is not reported: the view shows what it finds.
   WritePageFile(m_pagePath, m_doc.Page());
-  m_view.Show(m_pagePath, m_doc.ShownText(), m_settings.fontSize);
-  return true;
+  m_view.Show(m_pagePath, m_doc.ShownText(), m_settings.fontSize, m_remoteAllowed);
+  // Only the browser control would show what the bar offers; the rich edit shows text alone.
+  const bool offer = m_view.IsBrowser() && m_doc.RemoteContentBlocked() && !m_remoteAllowed;
+  ShowWindow(m_remoteBar, offer ? SW_SHOW : SW_HIDE);
+  ShowWindow(m_remoteShow, offer ? SW_SHOW : SW_HIDE);
+  Layout();
+}
+
+void CMainFrame::ShowRemoteContent() {
+  // For this message only: the next one starts blocked again.
+  m_doc.ShowRemoteContent();
+  m_remoteAllowed = true;
+  ShowPage();
 }
 
 void CMainFrame::SetTitle() {

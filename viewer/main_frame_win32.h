@@ -59,6 +59,10 @@ class CMainFrame {
   HWND ToolBar() const { return m_toolBar; }
   HWND StatusBar() const { return m_statusBar; }
   HWND View() const { return m_view.Handle(); }
+  // What the rich edit shows when there is no browser control.
+  std::wstring ViewText() const { return m_view.FallbackText(); }
+  // The bar that offers the remote content a page left out; hidden when there is none.
+  HWND RemoteBar() const { return m_remoteBar; }
   // Asks the watcher whether the message commands apply now and enables them by its answer.
   void UpdateCommandStates();
 
@@ -76,6 +80,8 @@ class CMainFrame {
   void RecordRectangle();
   void SendToWatcher(ULONG_PTR command);
   void SetTitle();
+  void ShowPage();
+  void ShowRemoteContent();
   void SetStatusText(const std::wstring& text);
   void UpdateIndicators();
   void ToggleToolBar();
@@ -97,12 +103,15 @@ class CMainFrame {
   HWND m_toolBar = nullptr;
   HWND m_header = nullptr;
   HWND m_statusBar = nullptr;
+  HWND m_remoteBar = nullptr;
+  HWND m_remoteShow = nullptr;
   HWND m_watcher = nullptr;
   HACCEL m_accelerators = nullptr;
   HGLOBAL m_printerMode = nullptr;
   HGLOBAL m_printerNames = nullptr;
   RECT m_rect{};
   bool m_commandsEnabled = false;
+  bool m_remoteAllowed = false;
   bool m_toolBarVisible = true;
   bool m_statusBarVisible = true;
 };

@@ -158,7 +158,7 @@ TEST_F(MainFrameTest, OpensTheMessageIntoHeaderPaneTitleAndView) {
   EXPECT_EQ(FieldOf(f, IDC_VIEWER_SUBJECT), L"Engine notes");
   EXPECT_FALSE(FieldOf(f, IDC_VIEWER_RECEIVED).empty());
   EXPECT_EQ(TextOf(f.Handle()), L"Engine notes - Tidewatch Message Viewer");
-  EXPECT_NE(TextOf(f.View()).find(L"The engine weaves algebraic patterns."), std::wstring::npos);
+  EXPECT_NE(f.ViewText().find(L"The engine weaves algebraic patterns."), std::wstring::npos);
   EXPECT_TRUE(told.empty());
 }
 
@@ -170,8 +170,8 @@ TEST_F(MainFrameTest, ACopiedPathReplacesTheMessageAndTitle) {
   EXPECT_EQ(TextOf(f.Handle()), L"Re: Engine notes - Tidewatch Message Viewer");
   EXPECT_EQ(FieldOf(f, IDC_VIEWER_FROM), L"Charles Babbage <charles@example.org>");
   EXPECT_EQ(FieldOf(f, IDC_VIEWER_CC), L"");
-  EXPECT_NE(TextOf(f.View()).find(L"Cards are punched."), std::wstring::npos);
-  EXPECT_EQ(TextOf(f.View()).find(L"algebraic"), std::wstring::npos);
+  EXPECT_NE(f.ViewText().find(L"Cards are punched."), std::wstring::npos);
+  EXPECT_EQ(f.ViewText().find(L"algebraic"), std::wstring::npos);
 }
 
 TEST_F(MainFrameTest, AnUnreadableFileIsToldAndLeavesTheView) {
