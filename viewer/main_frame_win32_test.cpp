@@ -311,6 +311,25 @@ TEST_F(MainFrameTest, AStoredRectangleWithoutSizeLeavesTheDefaultPlace) {
   EXPECT_FALSE(r.left == 30 && r.top == 20);
 }
 
+TEST_F(MainFrameTest, ASecondStartHandsItsFileToTheRunningViewer) {
+  const std::wstring path = WriteMessage(L"tideread_first.mime", kFirstMessage);
+  EXPECT_FALSE(HandToRunningViewer(path, nullptr));
+  CMainFrame& f = Start();
+  EXPECT_FALSE(HandToRunningViewer(path, f.Handle()));
+  EXPECT_TRUE(HandToRunningViewer(path, nullptr));
+  EXPECT_EQ(TextOf(f.Handle()), L"Engine notes - Tidewatch Message Viewer");
+  EXPECT_EQ(FieldOf(f, IDC_VIEWER_SUBJECT), L"Engine notes");
+}
+
+TEST_F(MainFrameTest, EscapeEndsTheViewer) {
+  CMainFrame& f = Start();
+  HWND hwnd = f.Handle();
+  MSG key{f.View(), WM_KEYDOWN, VK_ESCAPE, 1, 0, {}};
+  EXPECT_TRUE(f.TranslateKeys(key));
+  Pump();
+  EXPECT_FALSE(IsWindow(hwnd));
+}
+
 TEST(ReadableTextTest, ShowsWhatABrowserWouldWrite) {
   const struct {
     const char* html;
