@@ -9,8 +9,10 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 
 #include "message_page.h"
 #include "utf.h"
@@ -79,10 +81,26 @@ bool DecodeEntity(const std::string& html, std::size_t amp, std::string& out, st
     code = '"';
   } else if (name == "apos") {
     code = '\'';
-  } else if (name == "nbsp") {
-    code = 0xA0;
   } else {
-    return false;
+    // The named characters mail writers use most; others stay as written.
+    static const struct {
+      const char* name;
+      char32_t code;
+    } kNamed[] = {
+        {"nbsp", 0xA0},    {"iexcl", 0xA1},   {"cent", 0xA2},    {"pound", 0xA3},   {"yen", 0xA5},
+        {"sect", 0xA7},    {"copy", 0xA9},    {"laquo", 0xAB},   {"reg", 0xAE},     {"deg", 0xB0},
+        {"para", 0xB6},    {"middot", 0xB7},  {"raquo", 0xBB},   {"iquest", 0xBF},  {"Agrave", 0xC0},
+        {"Auml", 0xC4},    {"Ccedil", 0xC7},  {"Eacute", 0xC9},  {"Ouml", 0xD6},    {"times", 0xD7},
+        {"Uuml", 0xDC},    {"szlig", 0xDF},   {"agrave", 0xE0},  {"aacute", 0xE1},  {"acirc", 0xE2},
+        {"auml", 0xE4},    {"ccedil", 0xE7},  {"egrave", 0xE8},  {"eacute", 0xE9},  {"ecirc", 0xEA},
+        {"iacute", 0xED},  {"ntilde", 0xF1},  {"oacute", 0xF3},  {"ouml", 0xF6},    {"divide", 0xF7},
+        {"uacute", 0xFA},  {"uuml", 0xFC},    {"ndash", 0x2013}, {"mdash", 0x2014}, {"lsquo", 0x2018},
+        {"rsquo", 0x2019}, {"ldquo", 0x201C}, {"rdquo", 0x201D}, {"bull", 0x2022},  {"hellip", 0x2026},
+        {"euro", 0x20AC},  {"trade", 0x2122}};
+    const auto found = std::find_if(std::begin(kNamed), std::end(kNamed),
+                                    [&](const auto& entry) { return name == entry.name; });
+    if (found == std::end(kNamed)) return false;
+    code = found->code;
   }
   AppendUtf8(out, code);
   next = semicolon + 1;
@@ -95,7 +113,8 @@ std::string ReadableText(const std::string& html) {
   std::string out;
   bool pendingSpace = false;
   const auto newLine = [&] {
-    out += '\n';
+    // A block at the very start opens no empty line, as in a browser.
+    if (!out.empty()) out += '\n';
     pendingSpace = false;
   };
   std::size_t i = 0;

@@ -336,7 +336,10 @@ TEST(ReadableTextTest, ShowsWhatABrowserWouldWrite) {
     const char* text;
   } cases[] = {
       {"Dear Ada,<BR />\r\nthe engine.<BR />\r\n", "Dear Ada,\nthe engine.\n"},
-      {"<p>One</p><p>Two &amp; three</p>", "\nOne\n\nTwo & three\n"},
+      {"<p>One</p><p>Two &amp; three</p>", "One\n\nTwo & three\n"},
+      {"Caf&eacute; &euro;5 &mdash; &Eacute;",
+       "Caf\xC3\xA9 \xE2\x82\xAC"
+       "5 \xE2\x80\x94 \xC3\x89"},
       {"a   b\r\n\tc", "a b c"},
       {"<head><title>T</title><style>p{}</style></head><script>x<1</script>Body", "Body"},
       {"&lt;b&gt; &#65;&#x42; &nbsp;x &unknown; AT&T", "<b> AB \xC2\xA0x &unknown; AT&T"},
