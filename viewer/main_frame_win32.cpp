@@ -239,7 +239,9 @@ LRESULT CMainFrame::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
     case WM_NOTIFY: return OnNotify(*reinterpret_cast<const NMHDR*>(lParam));
-    case WM_COPYDATA: return OnCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_COPYDATA:
+      AdoptWatcher(reinterpret_cast<HWND>(wParam));
+      return OnCopyData(*reinterpret_cast<const COPYDATASTRUCT*>(lParam));
     case WM_INITMENUPOPUP:
       if (!HIWORD(lParam)) OnInitMenuPopup(reinterpret_cast<HMENU>(wParam));
       return 0;
@@ -339,7 +341,7 @@ bool CMainFrame::OnCreate() {
   if (!m_statusBar) return false;
   SetStatusText(Prompt(IDS_VIEWER_READY, false));
 
-  m_watcher = FindWindowW(kWatcherClass, kWatcherTitle);
+  m_watcher = FindWatcher();
   UpdateCommandStates();
   UpdateIndicators();
   SetTimer(m_hwnd, kUpdateTimer, kUpdateMilliseconds, nullptr);
@@ -565,6 +567,20 @@ void CMainFrame::OnCommand(int id) {
     }
     default: break;
   }
+}
+
+HWND CMainFrame::FindWatcher() {
+  // The unnamed instance's window; a named instance's title carries its name, so any window of
+  // the watcher's class stands in when there is none.
+  if (HWND watcher = FindWindowW(kWatcherClass, kWatcherTitle)) return watcher;
+  return FindWindowW(kWatcherClass, nullptr);
+}
+
+void CMainFrame::AdoptWatcher(HWND sender) {
+  // A watcher that hands over a message names its window: that is the one to answer.
+  wchar_t className[32] = L"";
+  if (sender && IsWindow(sender) && GetClassNameW(sender, className, 32) && !wcscmp(className, kWatcherClass))
+    m_watcher = sender;
 }
 
 LRESULT CMainFrame::OnCopyData(const COPYDATASTRUCT& data) {

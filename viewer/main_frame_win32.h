@@ -73,6 +73,8 @@ class CMainFrame {
   bool OnCreate();
   void OnCommand(int id);
   LRESULT OnCopyData(const COPYDATASTRUCT& data);
+  static HWND FindWatcher();
+  void AdoptWatcher(HWND sender);
   LRESULT OnNotify(const NMHDR& header);
   void OnInitMenuPopup(HMENU menu);
   void OnDestroy();

@@ -26,6 +26,9 @@
 //                                            dialog CAPTION; print its frame
 //   demo_probe envelope-close TITLE          close the window and wait until it has gone
 //   demo_probe wait-dialog TITLE CAPTION     wait for the dialog CAPTION; print its frame
+//   demo_probe wait-titled PART              wait for a window of any program whose title holds
+//                                            PART; print its frame
+//   demo_probe close-titled PART             close that window and wait until it has gone
 // Exit codes: 0 done, 1 not found or timed out, 2 usage.
 #include <windows.h>
 
@@ -201,6 +204,27 @@ HWND WaitDialog(const std::wstring& title, const std::wstring& caption, int seco
   return found;
 }
 
+// A visible top-level window of any program whose title holds part (another program's window,
+// such as the message viewer's).
+HWND WindowTitled(const std::wstring& part) {
+  for (HWND h : TopLevelWindows())
+    if (IsWindowVisible(h) && TextOf(h).find(part) != std::wstring::npos) return h;
+  return nullptr;
+}
+
+int WaitTitled(const std::wstring& part, int seconds) {
+  HWND found = nullptr;
+  Poll(seconds, [&] { return (found = WindowTitled(part)) != nullptr; });
+  return PrintFrameOf(found);
+}
+
+int CloseTitled(const std::wstring& part) {
+  HWND window = WindowTitled(part);
+  if (!window) return 1;
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  return Poll(10, [&] { return !IsWindow(window) || !IsWindowVisible(window); }) ? 0 : 1;
+}
+
 HWND PageOf(HWND sheet, int index) {
   DWORD_PTR page = 0;
   SendMessageTimeoutW(sheet, PSM_INDEXTOHWND, static_cast<WPARAM>(index), 0, SMTO_ABORTIFHUNG, 5000, &page);
@@ -338,6 +362,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!window || !PostMessageW(window, WM_COMMAND, static_cast<WPARAM>(std::stoi(args[2])), 0)) return 1;
     return PrintFrameOf(WaitDialog(args[1], args[3], 20));
   }
+  if (verb == L"wait-titled" && args.size() == 2) return WaitTitled(args[1], 30);
+  if (verb == L"close-titled" && args.size() == 2) return CloseTitled(args[1]);
   if (verb == L"wait-dialog" && args.size() == 3) return PrintFrameOf(WaitDialog(args[1], args[2], 20));
   if (verb == L"envelope-close" && args.size() == 2) {
     HWND window = EnvelopeWindow(args[1]);
