@@ -180,7 +180,7 @@ bool CMailAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
 
 bool CMailAccount::Accept(CAccountValidation& validation, const std::string& text, AccountField field) {
   if (!validation.showMessages) return true;
-  if (validation.prompts.Message(0, text, kInputProblemCaption, PromptButtons::YesNo,
+  if (validation.prompts.Message(validation.owner, text, kInputProblemCaption, PromptButtons::YesNo,
                                  PromptIcon::Information) == PromptAnswer::Yes)
     return true;
   if (validation.pages) validation.pages->FocusField(field);
@@ -197,7 +197,7 @@ bool CMailAccount::ValidateGeneral(CAccountValidation& validation) const {
       const CMailAccount* other = validation.workingList->At(i);
       if (other == this || other->id == id || other->name != name) continue;
       if (validation.showMessages) {
-        validation.prompts.Message(0,
+        validation.prompts.Message(validation.owner,
                                    "There's a problem with the Account Name setting.\n\nIt must not be the "
                                    "same as any other account name.",
                                    kInputProblemCaption, PromptButtons::Ok, PromptIcon::Information);

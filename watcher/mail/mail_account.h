@@ -119,6 +119,9 @@ struct CAccountValidation {
   bool showMessages = true;
   // Whether the mail program can be opened for reading; the real file system when empty.
   bool (*fileIsReadable)(const std::string& path) = nullptr;
+  // The sheet that asks: its questions are owned by it, so it stays disabled while one waits
+  // and a second OK cannot run the validation again underneath.
+  PromptOwner owner = 0;
 };
 
 class CMailAccount {

@@ -62,12 +62,19 @@ CMapiSetupFields OpenMapiSetup(const CMapiAccount& account, std::vector<std::str
   CMapiSetupFields fields;
   fields.profiles = std::move(profiles);
   fields.profile = account.profile;
+  if (!fields.profile.empty() && MapiProfileChoice(fields) < 0) fields.profiles.push_back(fields.profile);
   fields.password = account.password;
   fields.clickMsnConnect = account.clickMsnConnect;
   fields.stayLoggedIn = account.stayLoggedOn;
   fields.forceDownload = account.forceMapiDownload || !account.stayLoggedOn;
   fields.markPreviewedAsRead = account.GetMarkPreviewedAsRead();
   return fields;
+}
+
+int MapiProfileChoice(const CMapiSetupFields& fields) {
+  for (std::size_t i = 0; i < fields.profiles.size(); ++i)
+    if (fields.profiles[i] == fields.profile) return static_cast<int>(i);
+  return -1;
 }
 
 bool ForceDownloadEditable(const CMapiSetupFields& fields) {

@@ -51,7 +51,10 @@ bool AcceptGeneralSetup(const CGeneralSetupFields& fields, CMailAccount& account
 // ---- Mailbox Setup of MAPI accounts ----
 
 struct CMapiSetupFields {
-  std::vector<std::string> profiles;  // the choices of "Mail Profile"
+  // The choices of "Mail Profile": the profiles listed, then the stored one when the list does
+  // not hold it by exactly that name, so that a program that lists none (or others) never
+  // turns the stored profile into another or into nothing.
+  std::vector<std::string> profiles;
   std::string profile;
   std::string password;
   bool clickMsnConnect = false;
@@ -64,6 +67,8 @@ constexpr std::size_t kMapiProfileLimit = 127;
 constexpr std::size_t kMapiPasswordLimit = 29;
 
 CMapiSetupFields OpenMapiSetup(const CMapiAccount& account, std::vector<std::string> profiles);
+// The position of the profile among the choices, compared exactly; -1 for none.
+int MapiProfileChoice(const CMapiSetupFields& fields);
 // A logon that does not stay has to download every time, so "Force Download" is only the
 // user's choice while "Stay Logged In" is checked.
 bool ForceDownloadEditable(const CMapiSetupFields& fields);

@@ -141,6 +141,30 @@ TEST(MapiSetup, ForceDownloadIsForcedWhileTheLogonDoesNotStay) {
   }
 }
 
+// The stored profile stays a choice, chosen by its exact name, whatever the machine lists.
+TEST(MapiSetup, TheStoredProfileIsAChoiceMatchedExactly) {
+  struct Case {
+    const char* stored;
+    std::vector<std::string> listed;
+    std::vector<std::string> choices;
+    int chosen;
+  } cases[] = {
+      {"Work", {}, {"Work"}, 0},
+      {"Work", {"Work Archive", "Home"}, {"Work Archive", "Home", "Work"}, 2},
+      {"work", {"Work"}, {"Work", "work"}, 1},
+      {"Home", {"Work", "Home"}, {"Work", "Home"}, 1},
+      {"", {"Work"}, {"Work"}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    CMapiAccount account;
+    account.profile = c.stored;
+    const CMapiSetupFields fields = OpenMapiSetup(account, c.listed);
+    EXPECT_EQ(fields.profiles, c.choices);
+    EXPECT_EQ(MapiProfileChoice(fields), c.chosen);
+  }
+}
+
 TEST(MapiSetup, TheDialOptionSetsForceDownloadOnlyForAStayingLogon) {
   struct Case {
     bool stay;

@@ -154,6 +154,9 @@ class CAccountPageBase : public CPropertyPageBase {
     if (limit) LimitItemText(id, limit);
   }
 
+  // The validation's questions belong to the sheet, the parent of every page.
+  void OwnQuestionsBySheet() { m_validation.owner = OwnerOf(GetParent(Handle())); }
+
   CAccountSheet& m_sheet;
   CAccountValidation& m_validation;
 };
@@ -165,6 +168,7 @@ class CGeneralSetupPage : public CAccountPageBase {
 
  protected:
   BOOL OnInit() override {
+    OwnQuestionsBySheet();
     LimitText(IDC_ACCOUNT_NAME, GeneralSetupTextLimit(GeneralSetupField::Name));
     LimitText(IDC_ACCOUNT_MAIL_PROGRAM, GeneralSetupTextLimit(GeneralSetupField::MailProgram));
     LimitText(IDC_ACCOUNT_PARAMETERS, GeneralSetupTextLimit(GeneralSetupField::Parameters));
@@ -215,6 +219,7 @@ class CServerSetupPage : public CAccountPageBase {
 
  protected:
   BOOL OnInit() override {
+    OwnQuestionsBySheet();
     const CMailboxSetupPage page = OpenMailboxSetup(m_account, m_settings);
     m_fields = page.fields;
     SetItemText(IDC_ACCOUNT_INCOMING_LABEL, page.incomingServerLabel);
@@ -315,14 +320,20 @@ class CMapiSetupPage : public CAccountPageBase {
 
  protected:
   BOOL OnInit() override {
+    OwnQuestionsBySheet();
     m_fields = OpenMapiSetup(m_account, m_profiles.ListProfiles());
     LimitItemText(IDC_ACCOUNT_MAPI_PASSWORD, kMapiPasswordLimit);
-    for (const std::string& profile : m_fields.profiles)
-      SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_ADDSTRING, 0,
-                          reinterpret_cast<LPARAM>(Widen(profile).c_str()));
-    const std::wstring profile = Widen(m_fields.profile);
-    SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                        reinterpret_cast<LPARAM>(profile.c_str()));
+    // The list sorts itself, so each entry carries its choice's position, and the stored
+    // profile is selected by that, never by the list's own search, which takes a prefix.
+    const int chosen = MapiProfileChoice(m_fields);
+    for (std::size_t i = 0; i < m_fields.profiles.size(); ++i) {
+      const LRESULT at = SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_ADDSTRING, 0,
+                                             reinterpret_cast<LPARAM>(Widen(m_fields.profiles[i]).c_str()));
+      if (at < 0) continue;
+      SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_SETITEMDATA, at, static_cast<LPARAM>(i));
+      if (static_cast<int>(i) == chosen)
+        SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_SETCURSEL, at, 0);
+    }
     SetItemText(IDC_ACCOUNT_MAPI_PASSWORD, m_fields.password);
     SetItemChecked(IDC_ACCOUNT_MSN_CONNECT, m_fields.clickMsnConnect);
     SetItemChecked(IDC_ACCOUNT_MARK_PREVIEWED, m_fields.markPreviewedAsRead);
@@ -343,14 +354,9 @@ class CMapiSetupPage : public CAccountPageBase {
     const LRESULT at = SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_GETCURSEL, 0, 0);
     m_fields.profile.clear();
     if (at >= 0) {
-      const LRESULT length = SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_GETLBTEXTLEN, at, 0);
-      if (length >= 0) {
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_GETLBTEXT, at,
-                            reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(static_cast<std::size_t>(length));
-        m_fields.profile = Narrow(text);
-      }
+      const auto choice =
+          static_cast<std::size_t>(SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_GETITEMDATA, at, 0));
+      if (choice < m_fields.profiles.size()) m_fields.profile = m_fields.profiles[choice];
     }
     m_fields.password = SecretItemText(IDC_ACCOUNT_MAPI_PASSWORD);
     m_fields.clickMsnConnect = IsItemChecked(IDC_ACCOUNT_MSN_CONNECT);

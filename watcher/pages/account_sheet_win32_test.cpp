@@ -161,6 +161,57 @@ TEST_F(AccountSheet, APortWithLettersKeepsTheSheetOpenOnItsPage) {
   EXPECT_EQ(account.port, 110);
 }
 
+// A question without an owner leaves the sheet enabled behind it, and a second OK would run the
+// validation again underneath; every one belongs to the sheet.
+TEST_F(AccountSheet, EveryQuestionOfTheValidationIsOwnedByTheSheet) {
+  t.prompts.answer = PromptAnswer::No;
+  HWND shownSheet = nullptr;
+  Drive(L"Home Properties", {[&](HWND sheet) {
+                               shownSheet = sheet;
+                               SetDlgItemTextW(Page(sheet, 1), IDC_ACCOUNT_INCOMING_PORT, L"x");
+                               PropSheet_PressButton(sheet, PSBTN_OK);
+                             },
+                             [&](HWND sheet) {
+                               SetDlgItemTextW(Page(sheet, 1), IDC_ACCOUNT_INCOMING_PORT, L"110");
+                               PropSheet_PressButton(sheet, PSBTN_OK);
+                             },
+                             [&](HWND sheet) { PropSheet_PressButton(sheet, PSBTN_CANCEL); }});
+  EXPECT_FALSE(Edit());
+  ASSERT_EQ(t.prompts.shown.size(), 2u);
+  EXPECT_EQ(t.prompts.shown[0].text, "Invalid Integer Entered");
+  EXPECT_EQ(t.prompts.shown[1].text.rfind("There's a problem with the Incoming Mail Server", 0), 0u)
+      << t.prompts.shown[1].text;
+  for (const auto& shown : t.prompts.shown)
+    EXPECT_EQ(shown.owner, reinterpret_cast<PromptOwner>(shownSheet)) << shown.text;
+}
+
+// A program that lists no MAPI profiles, or only others, must neither ask about nor change the
+// stored one when OK is pressed.
+TEST(MapiAccountSheet, OkKeepsAStoredProfileTheMachineDoesNotList) {
+  for (const std::vector<std::string>& listed :
+       {std::vector<std::string>{}, std::vector<std::string>{"Office Archive", "Home"}}) {
+    CTestServices t;
+    t.mapiProfiles.names = listed;
+    CMapiAccount account;
+    account.name = "Office";
+    account.mailVendor = 0;
+    account.mailPath = ThisProgram();
+    account.profile = "Office";
+    std::string shownProfile;
+    Drive(L"Office Properties", {[&](HWND sheet) {
+            HWND page = Page(sheet, 1);
+            wchar_t text[128] = L"";
+            GetDlgItemTextW(page, IDC_ACCOUNT_PROFILE, text, 128);
+            shownProfile = Narrow(text);
+            PropSheet_PressButton(sheet, PSBTN_OK);
+          }});
+    EXPECT_TRUE(EditProperties(nullptr, account, t.services, nullptr));
+    EXPECT_EQ(shownProfile, "Office");
+    EXPECT_EQ(account.profile, "Office");
+    EXPECT_TRUE(t.prompts.Texts().empty()) << t.prompts.Texts()[0];
+  }
+}
+
 TEST_F(AccountSheet, CancelChangesNothing) {
   bool shown = false;
   Drive(L"Home Properties", {[&](HWND sheet) {

@@ -159,6 +159,7 @@ CConnectionPageState OpenConnectionPage(const CMailAccount& account, CDialupNetw
                     "installed",
                     "Tidewatch", PromptButtons::Ok, PromptIcon::Information);
     fields.dialOption = kDialLanOnly;
+    fields.keepStoredDialup = true;
     state.focus = ConnectionControl::DialOptions;
   }
   return state;
@@ -190,6 +191,7 @@ bool ChooseDialOption(CConnectionPageState& state, int index, const CMailAccount
                       CDialupNetworking& dialup, CPrompts& prompts, PromptOwner owner) {
   state.focus.reset();
   state.fields.dialOption = index;
+  state.fields.keepStoredDialup = false;
   if (IsDialupOption(index) && !dialup.Available()) {
     prompts.Message(owner, kNoDialupSupport, kInputErrorCaption, PromptButtons::Ok, PromptIcon::Error);
     state.fields.dialOption = kDialLanOnly;
@@ -227,7 +229,7 @@ CConnectionOutcome AcceptConnection(const CConnectionFields& fields, CMailAccoun
     outcome.focus = ConnectionControl::DialOptions;
     return outcome;
   }
-  account.SetDialOption(fields.dialOption);
+  if (!fields.keepStoredDialup) account.SetDialOption(fields.dialOption);
 
   const std::optional<std::int64_t> tries = ParseNumberText(fields.redialTries, false);
   if (!tries || *tries > 10)
@@ -256,12 +258,14 @@ CConnectionOutcome AcceptConnection(const CConnectionFields& fields, CMailAccoun
   }
   settings.stayConnectedPromptSecs = promptSeconds;
 
-  settings.rasEntry = CutChars(fields.entry, kStoredTextChars);
+  // The entry list was never read, so the page holds no entry to store; and values the user
+  // could not see are not questioned either.
+  if (!fields.keepStoredDialup) settings.rasEntry = CutChars(fields.entry, kStoredTextChars);
   settings.rasUser = CutChars(fields.user, kStoredTextChars);
   settings.rasPassword = CutChars(fields.password, kStoredTextChars);
 
   CConnectionOutcome outcome;
-  outcome.accepted = account.ValidateConnection(validation);
+  outcome.accepted = fields.keepStoredDialup || account.ValidateConnection(validation);
   return outcome;
 }
 

@@ -50,6 +50,9 @@ struct CConnectionFields {
   std::string redialTries;
   std::string redialMinutes;
   std::string redialSeconds;
+  // The stored dial-up choice could not be shown (no dial-up support or no phonebook) and the
+  // user has not chosen since: OK leaves the stored dial option and entry as they are.
+  bool keepStoredDialup = false;
 };
 
 struct CConnectionPageState {

@@ -294,6 +294,42 @@ CConnectionFields ValidFields() {
 
 }  // namespace
 
+// A dialling account opened where its choice cannot be shown: OK keeps what is stored unless
+// the user chose anew.
+TEST(ConnectionPageOk, AChoiceThatCouldNotBeShownStaysAsStored) {
+  struct Case {
+    const char* what;
+    bool available, listable;
+    int chosen;  // -2: no choice made
+    std::int32_t storedOption;
+    const char* storedEntry;
+  } cases[] = {
+      {"no dial-up support", false, false, -2, kDialAnyConnection, "wor"},
+      {"phonebook unreadable", true, false, -2, kDialAnyConnection, "wor"},
+      {"LAN chosen after all", false, false, kDialLanOnly, kDialLanOnly, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<CMailAccount> account = MakeDialupAccount(kDialAnyConnection, 0, 15, true);
+    CFakeDialup dialup;
+    dialup.available = c.available;
+    dialup.listable = c.listable;
+    CRecordingPrompts prompts;
+    CConnectionPageState state = OpenConnectionPage(*account, dialup, prompts, 0);
+    ASSERT_EQ(state.fields.dialOption, kDialLanOnly);
+    if (c.chosen != -2) ChooseDialOption(state, c.chosen, *account, dialup, prompts, 0);
+    CAccountValidation validation{prompts};
+    const std::size_t shownBefore = prompts.shown.size();
+
+    EXPECT_TRUE(AcceptConnection(state.fields, *account, dialup, validation, 0).accepted);
+    EXPECT_EQ(account->dialOption, c.storedOption);
+    EXPECT_EQ(account->dialup.rasEntry, c.storedEntry);
+    EXPECT_EQ(account->dialup.rasUser, "ann");
+    EXPECT_EQ(account->dialup.redialTries, 3);
+    EXPECT_EQ(prompts.shown.size(), shownBefore);
+  }
+}
+
 TEST(ConnectionPageOk, StoresEveryFieldAndValidates) {
   std::unique_ptr<CMailAccount> account = MakeDialupAccount(kDialLanOnly, 0, 15, true);
   CFakeDialup dialup;

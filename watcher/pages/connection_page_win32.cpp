@@ -35,6 +35,7 @@ class CConnectionPage : public CPropertyPageBase {
 
  protected:
   BOOL OnInit() override {
+    m_validation.owner = Owner();
     FillList(IDC_CONN_DIAL_OPTIONS, kDialOptionChoices, kDialOptionChoiceCount);
     FillList(IDC_CONN_STAY_CONNECTED, kStayConnectedChoices, kStayConnectedChoiceCount);
     for (std::size_t i = 0; i < kConnectionControlCount; ++i) {
@@ -103,7 +104,8 @@ class CConnectionPage : public CPropertyPageBase {
   }
 
  private:
-  PromptOwner Owner() const { return reinterpret_cast<PromptOwner>(Handle()); }
+  // The sheet owns every question, so it stays disabled while one waits.
+  PromptOwner Owner() const { return reinterpret_cast<PromptOwner>(GetParent(Handle())); }
 
   void FillList(int id, const char* const* texts, int count) {
     for (int i = 0; i < count; ++i)

@@ -161,7 +161,7 @@ TEST_F(ConnectionPageSheet, ADialupOptionWithoutDialupFallsBackToLan) {
             "Unable to load Dial-up Networking Support or Tidedial.dll. Check that they are installed");
   EXPECT_EQ(prompts.shown[0].caption, "Tidewatch Input Error");
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
-  EXPECT_EQ(prompts.shown[0].owner, reinterpret_cast<PromptOwner>(page));
+  EXPECT_EQ(prompts.shown[0].owner, reinterpret_cast<PromptOwner>(GetParent(page)));
   EXPECT_EQ(Selection(IDC_CONN_DIAL_OPTIONS), kDialLanOnly);
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_CONN_ENTRY)));
   EXPECT_EQ(heard, std::vector<bool>{false});

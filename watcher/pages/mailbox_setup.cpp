@@ -109,8 +109,8 @@ CMailboxSetupOutcome AcceptMailboxSetup(const CMailboxSetupFields& fields, CServ
   const std::optional<std::uint32_t> smtpPort = port ? ParsePortText(fields.outgoingPort) : std::nullopt;
   if (!port || !smtpPort) {
     outcome.invalidPort = port ? MailboxSetupField::OutgoingPort : MailboxSetupField::IncomingPort;
-    validation.prompts.Message(0, "Invalid Integer Entered", "Tidewatch Input Error", PromptButtons::Ok,
-                               PromptIcon::Error);
+    validation.prompts.Message(validation.owner, "Invalid Integer Entered", "Tidewatch Input Error",
+                               PromptButtons::Ok, PromptIcon::Error);
     return outcome;
   }
 

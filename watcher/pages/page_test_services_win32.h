@@ -1,6 +1,6 @@
 // The settings pages' services for tests of their windows: prompts that record what they show
-// and answer as told, and a machine without mail program settings, MAPI profiles or (unless a
-// test brings its own) dial-up networking. Windows only.
+// and answer as told, and a machine without mail program settings, MAPI profiles (unless a test
+// lists some) or (unless a test brings its own) dial-up networking. Windows only.
 #pragma once
 
 #include <functional>
@@ -19,6 +19,13 @@
 #include "recording_prompts.h"
 
 namespace tw::testing {
+
+// The MAPI profiles a test lists; none unless it says.
+class CListedMapiProfiles : public CMapiProfiles {
+ public:
+  std::vector<std::string> names;
+  std::vector<std::string> ListProfiles() override { return names; }
+};
 
 struct CTestPageServices {
   explicit CTestPageServices(CDialupNetworking* dialupNetworking = nullptr,
@@ -41,7 +48,7 @@ struct CTestPageServices {
   CActivityLog log{settings, clock};
   CNoMailProgramDetection mailPrograms;
   CNoDialupNetworking noDialup;
-  CNoMapiProfiles mapiProfiles;
+  CListedMapiProfiles mapiProfiles;
   CNullDesktop desktop;
   CMediaPlayer media{desktop, prompts, settings};
   CPageServices services;
