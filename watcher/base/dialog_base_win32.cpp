@@ -213,6 +213,13 @@ UINT CALLBACK CPropertyPageBase::Released(HWND /*hwnd*/, UINT msg, PROPSHEETPAGE
   return 1;
 }
 
+void CPropertyPageBase::BringForward() {
+  HWND sheet = Handle() ? GetParent(Handle()) : nullptr;
+  if (!sheet || PropSheet_GetCurrentPageHwnd(sheet) == Handle()) return;
+  const int index = PropSheet_HwndToIndex(sheet, Handle());
+  if (index >= 0) PropSheet_SetCurSel(sheet, nullptr, index);
+}
+
 bool CPropertyPageBase::OnNotify(const NMHDR& header, LRESULT& result) {
   switch (header.code) {
     case PSN_SETACTIVE: result = OnSetActive() ? 0 : -1; return true;

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "prompts.h"
+
 namespace tw {
 
 // A dialog resource, named by number or by string.
@@ -115,6 +117,11 @@ class CPropertyPageBase : public CDialogBase {
   static PROPSHEETPAGEW HandOver(std::unique_ptr<CPropertyPageBase> page, HINSTANCE module,
                                  CResourceName resource);
 
+  // Brings the sheet to this page, by its position among the sheet's pages, unless it is in view:
+  // OK reaches every page that was shown, so a page that refuses may be hidden. Selecting the
+  // page in view would ask it to be left, so that is not done.
+  void BringForward();
+
  protected:
   // PSN_SETACTIVE: false keeps the sheet off this page.
   virtual bool OnSetActive() { return true; }
@@ -139,6 +146,22 @@ class CPropertyPageBase : public CDialogBase {
  private:
   static INT_PTR CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   static UINT CALLBACK Released(HWND hwnd, UINT msg, PROPSHEETPAGEW* page);
+};
+
+// Prompts that bring a page forward before they show anything, for the checks a page runs while
+// OK visits every page: the refusal then stands over the page whose field it names.
+class CPageForwardPrompts : public CPrompts {
+ public:
+  CPageForwardPrompts(CPropertyPageBase& page, CPrompts& prompts) : m_page(page), m_prompts(prompts) {}
+  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption,
+                       PromptButtons buttons, PromptIcon icon) override {
+    m_page.BringForward();
+    return m_prompts.Message(owner, text, caption, buttons, icon);
+  }
+
+ private:
+  CPropertyPageBase& m_page;
+  CPrompts& m_prompts;
 };
 
 // The system's chooser of a file to open, titled title. filter holds its parts separated by bars

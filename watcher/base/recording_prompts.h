@@ -2,6 +2,7 @@
 // test says.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,14 @@ class CRecordingPrompts : public CPrompts {
 
   PromptAnswer answer;
   std::vector<CShownPrompt> shown;
+  // Runs as each message shows, for a test that looks at the screen at that moment.
+  std::function<void(const CShownPrompt&)> onShow;
 
   PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption,
                        PromptButtons buttons, PromptIcon icon) override {
     shown.push_back({owner, text, caption, buttons, icon});
+    // A copy: what runs may show another message.
+    if (onShow) onShow(CShownPrompt(shown.back()));
     return answer;
   }
   std::vector<std::string> Texts() const {

@@ -82,13 +82,22 @@ class CVendorListDialog : public CDialogBase {
   std::int32_t m_chosen = -1;
 };
 
-// What the pages of one sheet share: whether it was cancelled, and the way to a field.
-class CAccountSheet : public CAccountFieldFocus {
+// What the pages of one sheet share: whether it was cancelled, the way to a field, and the
+// prompts of their checks, which bring the page whose OK runs forward before they show: OK
+// reaches every page, so that page may be hidden.
+class CAccountSheet : public CAccountFieldFocus, public CPrompts {
  public:
-  explicit CAccountSheet(bool mapi) : m_mapi(mapi) {}
+  CAccountSheet(bool mapi, CPrompts& prompts) : m_mapi(mapi), m_prompts(prompts) {}
 
   bool cancelled = false;
   CPropertyPageBase* pages[kAccountPageCount] = {};
+  CPropertyPageBase* applying = nullptr;  // the page whose OK runs
+
+  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption,
+                       PromptButtons buttons, PromptIcon icon) override {
+    if (applying) applying->BringForward();
+    return m_prompts.Message(owner, text, caption, buttons, icon);
+  }
 
   void FocusField(AccountField field) override {
     const int index = static_cast<int>(PageOfField(field));
@@ -122,6 +131,7 @@ class CAccountSheet : public CAccountFieldFocus {
   }
 
   bool m_mapi;
+  CPrompts& m_prompts;
 };
 
 class CAccountPageBase : public CPropertyPageBase {
@@ -139,6 +149,18 @@ class CAccountPageBase : public CPropertyPageBase {
     return CPropertyPageBase::OnNotify(header, result);
   }
   void OnReset() override { m_sheet.cancelled = true; }
+
+  // Marks the page whose OK runs for as long as it runs.
+  class CApplying {
+   public:
+    CApplying(CAccountSheet& sheet, CPropertyPageBase& page) : m_sheet(sheet) { m_sheet.applying = &page; }
+    ~CApplying() { m_sheet.applying = nullptr; }
+    CApplying(const CApplying&) = delete;
+    CApplying& operator=(const CApplying&) = delete;
+
+   private:
+    CAccountSheet& m_sheet;
+  };
 
   // OK runs under the wait cursor; a validation message box puts back its own.
   class CWaitCursor {
@@ -190,6 +212,7 @@ class CGeneralSetupPage : public CAccountPageBase {
 
   bool OnApply() override {
     CWaitCursor wait;
+    CApplying applying(m_sheet, *this);
     CGeneralSetupFields fields;
     fields.name = ItemText(IDC_ACCOUNT_NAME);
     fields.mailProgram = ItemText(IDC_ACCOUNT_MAIL_PROGRAM);
@@ -255,6 +278,7 @@ class CServerSetupPage : public CAccountPageBase {
 
   bool OnApply() override {
     CWaitCursor wait;
+    CApplying applying(m_sheet, *this);
     m_fields.incomingServer = ItemText(IDC_ACCOUNT_INCOMING_SERVER);
     m_fields.incomingPort = ItemText(IDC_ACCOUNT_INCOMING_PORT);
     m_fields.outgoingServer = ItemText(IDC_ACCOUNT_OUTGOING_SERVER);
@@ -351,6 +375,7 @@ class CMapiSetupPage : public CAccountPageBase {
 
   bool OnApply() override {
     CWaitCursor wait;
+    CApplying applying(m_sheet, *this);
     const LRESULT at = SendDlgItemMessageW(Handle(), IDC_ACCOUNT_PROFILE, CB_GETCURSEL, 0, 0);
     m_fields.profile.clear();
     if (at >= 0) {
@@ -444,8 +469,8 @@ bool EditProperties(HWND owner, CMailAccount& account, CPageServices& services,
   auto* server = dynamic_cast<CServerAccount*>(&account);
   if (!mapi && !server) return false;
 
-  CAccountSheet sheet(mapi != nullptr);
-  CAccountValidation validation{services.prompts};
+  CAccountSheet sheet(mapi != nullptr, services.prompts);
+  CAccountValidation validation{sheet};
   validation.pages = &sheet;
   validation.workingList = workingList;
 

@@ -99,6 +99,7 @@ class CConnectionPage : public CPropertyPageBase {
     ReadFields();
     const CConnectionOutcome outcome =
         AcceptConnection(m_state.fields, m_account, m_services.dialup, m_validation, Owner());
+    if (!outcome.accepted && outcome.focus) BringForward();
     if (outcome.focus) FocusItem(ControlId(*outcome.focus));
     return outcome.accepted;
   }

@@ -23,7 +23,8 @@ struct CStartupShortcut {
 };
 
 // programPath is the program file's full path, startupFolder the user's Startup folder and
-// instanceName the instance's display name (empty for the unnamed instance).
+// instanceName the instance's display name (empty for the unnamed instance). Without a Startup
+// folder the paths stay empty: there is no place for the shortcut.
 CStartupShortcut DescribeStartupShortcut(const std::string& programPath, const std::string& startupFolder,
                                          const std::string& instanceName);
 
@@ -60,18 +61,25 @@ struct CGeneralPageValues {
 CGeneralPageValues OpenGeneralPage(bool startupChecked, const CGlobalSettings& settings,
                                    const CNotification& stayConnected);
 
-// What OK did: the shortcut to create or delete, and the media file's fault when the page must
-// stay (empty when it may close).
+enum class GeneralPageField { None, Startup, MediaFile };
+
+// What OK's checks found: the shortcut to create or delete, and the fault that keeps the page
+// open (empty when it may close) with the field it names.
 struct CGeneralPageOk {
   ShortcutChange shortcut = ShortcutChange::None;
   std::string error;
+  GeneralPageField focus = GeneralPageField::None;
 };
 extern const char* const kInputErrorCaption;
+extern const char* const kNoStartupFolderError;
 
-// Stores the values into the settings and the sound flag into the stay-connected record, then
-// checks the media file when the sound is on.
-CGeneralPageOk AcceptGeneralPage(const CGeneralPageValues& values, const CStartupBox& atOpening,
-                                 CGlobalSettings& settings, CNotification& stayConnected,
-                                 const FileExists& exists);
+// OK's checks, in the page's order, before anything is stored: a shortcut to create needs a
+// Startup folder, the sound needs a media file that exists.
+CGeneralPageOk CheckGeneralPage(const CGeneralPageValues& values, const CStartupShortcut& shortcut,
+                                const CStartupBox& atOpening, const FileExists& exists);
+// What an accepted page stores, when the sheet is put into force: the global options.
+void StoreGeneralSettings(const CGeneralPageValues& values, CGlobalSettings& settings);
+// And into the sheet's working copy: the stay-connected sound flag.
+void StoreStayConnectedSound(const CGeneralPageValues& values, CNotification& stayConnected);
 
 }  // namespace tw

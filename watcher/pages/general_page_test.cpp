@@ -88,40 +88,59 @@ TEST(GeneralPage, OpensOnTheSettingsAndTheStayConnectedSound) {
   EXPECT_STREQ(kLoggingLevels[1], "Errors Only");
 }
 
-TEST(GeneralPage, OkStoresTheValuesAndChecksTheMediaFileOnlyWhenTheSoundIsOn) {
+TEST(GeneralPage, OkChecksBeforeAnythingIsStoredAndAnAcceptedPageStoresItsValues) {
+  const CStartupShortcut shortcut = DescribeStartupShortcut("C:\\Apps\\Tidewatch.exe", "C:\\Startup", "");
+  const CStartupShortcut nowhere = DescribeStartupShortcut("C:\\Apps\\Tidewatch.exe", "", "Work");
   struct Case {
-    bool sound;
+    const CStartupShortcut* shortcut;
+    bool startup, sound;
     const char* file;
     const char* error;
+    GeneralPageField focus;
+    ShortcutChange change;
   } cases[] = {
-      {true, "", "You must specify a media file."},
-      {true, "C:\\gone.wav", "Can't find specified media file."},
-      {true, "C:\\chime.wav", ""},
-      {false, "", ""},
+      {&shortcut, true, true, "", "You must specify a media file.", GeneralPageField::MediaFile,
+       ShortcutChange::None},
+      {&shortcut, true, true, "C:\\gone.wav", "Can't find specified media file.", GeneralPageField::MediaFile,
+       ShortcutChange::None},
+      {&shortcut, true, true, "C:\\chime.wav", "", GeneralPageField::None, ShortcutChange::Create},
+      {&shortcut, true, false, "", "", GeneralPageField::None, ShortcutChange::Create},
+      // Without a Startup folder the shortcut has no place; only making one is refused.
+      {&nowhere, true, false, "", kNoStartupFolderError, GeneralPageField::Startup, ShortcutChange::None},
+      {&nowhere, false, false, "", "", GeneralPageField::None, ShortcutChange::None},
   };
   for (const Case& c : cases) {
-    CGlobalSettings settings;
-    CNotification stay;
     CGeneralPageValues v;
-    v.startup = true;
-    v.useTidereel = false;
-    v.logging = 1;
-    v.showCloseButtons = false;
-    v.showDeleteButtons = true;
-    v.useTideread = false;
+    v.startup = c.startup;
     v.sound = c.sound;
     v.mediaFile = c.file;
-    const CGeneralPageOk ok =
-        AcceptGeneralPage(v, CStartupBox{}, settings, stay, Existing({"C:\\chime.wav"}));
+    const CStartupBox box = OpenStartupBox(*c.shortcut, Existing({"C:\\chime.wav"}));
+    const CGeneralPageOk ok = CheckGeneralPage(v, *c.shortcut, box, Existing({"C:\\chime.wav"}));
     EXPECT_EQ(ok.error, c.error) << c.file;
-    EXPECT_EQ(ok.shortcut, ShortcutChange::Create);
-    EXPECT_EQ(settings.useTidereel, 0u);
-    EXPECT_EQ(settings.logOnlyErrors, 1u);
-    EXPECT_EQ(settings.showCloseButtons, 0u);
-    EXPECT_EQ(settings.showDeleteButtons, 1u);
-    EXPECT_EQ(settings.useTideread, 0u);
-    EXPECT_EQ(stay.MediaFile, c.sound ? 1 : 0);
+    EXPECT_EQ(ok.focus, c.focus) << c.file;
+    EXPECT_EQ(ok.shortcut, c.change) << c.file;
   }
+  EXPECT_EQ(nowhere.path, "");
+  EXPECT_EQ(nowhere.programCopy, "");
+  EXPECT_EQ(nowhere.description, "Tidewatch-Work");
+
+  CGlobalSettings settings;
+  CNotification stay;
+  CGeneralPageValues v;
+  v.useTidereel = false;
+  v.logging = 1;
+  v.showCloseButtons = false;
+  v.showDeleteButtons = true;
+  v.useTideread = false;
+  v.sound = true;
+  StoreGeneralSettings(v, settings);
+  StoreStayConnectedSound(v, stay);
+  EXPECT_EQ(settings.useTidereel, 0u);
+  EXPECT_EQ(settings.logOnlyErrors, 1u);
+  EXPECT_EQ(settings.showCloseButtons, 0u);
+  EXPECT_EQ(settings.showDeleteButtons, 1u);
+  EXPECT_EQ(settings.useTideread, 0u);
+  EXPECT_EQ(stay.MediaFile, 1);
 }
 
 }  // namespace tw

@@ -133,15 +133,25 @@ class CGeneralPage : public CPropertyPageBase {
     v.useTideread = IsItemChecked(IDC_PROPERTIES_USE_VIEWER);
     v.sound = IsItemChecked(IDC_PROPERTIES_STAY_SOUND);
     v.mediaFile = ItemText(IDC_PROPERTIES_STAY_FILE);
-    const CGeneralPageOk ok = AcceptGeneralPage(v, m_box, m_services.settings,
-                                                m_copy.notifications.stayConnected, FileExistsOnDisk);
-    if (ok.shortcut == ShortcutChange::Create) CreateShortcut(m_shortcut, m_program);
-    if (ok.shortcut == ShortcutChange::Delete) DeleteFileW(Widen(m_shortcut.path).c_str());
-    if (ok.error.empty()) return true;
-    m_services.prompts.Message(reinterpret_cast<PromptOwner>(Handle()), ok.error, kInputErrorCaption,
-                               PromptButtons::Ok, PromptIcon::Error);
-    FocusItem(IDC_PROPERTIES_STAY_FILE);
-    return false;
+    const CGeneralPageOk ok = CheckGeneralPage(v, m_shortcut, m_box, FileExistsOnDisk);
+    if (!ok.error.empty()) {
+      BringForward();
+      m_services.prompts.Message(reinterpret_cast<PromptOwner>(Handle()), ok.error, kInputErrorCaption,
+                                 PromptButtons::Ok, PromptIcon::Error);
+      FocusItem(ok.focus == GeneralPageField::Startup ? IDC_PROPERTIES_RUN_ON_STARTUP
+                                                      : IDC_PROPERTIES_STAY_FILE);
+      return false;
+    }
+    StoreStayConnectedSound(v, m_copy.notifications.stayConnected);
+    // The page object is gone when the sheet is put into force: the action keeps its own values.
+    CGlobalSettings& settings = m_services.settings;
+    m_copy.onCommit.Set("General",
+                        [&settings, v, change = ok.shortcut, shortcut = m_shortcut, program = m_program] {
+                          StoreGeneralSettings(v, settings);
+                          if (change == ShortcutChange::Create) CreateShortcut(shortcut, program);
+                          if (change == ShortcutChange::Delete) DeleteFileW(Widen(shortcut.path).c_str());
+                        });
+    return true;
   }
 
   // The player's options, like "UseTidereel", are changed in the settings themselves, which the

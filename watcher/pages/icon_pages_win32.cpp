@@ -41,7 +41,8 @@ class CIconSecurityPage : public CPropertyPageBase {
     fields.password = SecretItemText(IDC_ICON_SEC_PASSWORD);
     fields.confirmation = SecretItemText(IDC_ICON_SEC_CONFIRM);
     for (const CPromptBox& box : kPromptBoxes) fields.*box.flag = IsItemChecked(box.id);
-    if (!AcceptIconSecurity(fields, m_copy, m_services.prompts, reinterpret_cast<PromptOwner>(Handle()))) {
+    CPageForwardPrompts prompts(*this, m_services.prompts);
+    if (!AcceptIconSecurity(fields, m_copy, prompts, reinterpret_cast<PromptOwner>(Handle()))) {
       FocusItem(IDC_ICON_SEC_PASSWORD);
       return false;
     }

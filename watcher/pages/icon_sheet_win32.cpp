@@ -224,12 +224,10 @@ bool CIconGeneralPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool CIconGeneralPage::OnApply() {
   ReadFields();
-  const CIconGeneralOutcome outcome = AcceptIconGeneral(m_fields, m_accounts, m_icon, m_services.prompts,
-                                                        reinterpret_cast<PromptOwner>(Handle()));
+  CPageForwardPrompts prompts(*this, m_services.prompts);
+  const CIconGeneralOutcome outcome =
+      AcceptIconGeneral(m_fields, m_accounts, m_icon, prompts, reinterpret_cast<PromptOwner>(Handle()));
   if (!outcome.accepted) {
-    // The sheet knows its pages by position here: a page's window is no HPROPSHEETPAGE.
-    HWND sheet = GetParent(Handle());
-    PropSheet_SetCurSel(sheet, nullptr, PropSheet_HwndToIndex(sheet, Handle()));
     FocusItem(*outcome.focus == IconGeneralField::Name ? IDC_ICON_GENERAL_NAME
                                                        : IDC_ICON_GENERAL_DEFAULT_ACCOUNT);
     return false;

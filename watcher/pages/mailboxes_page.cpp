@@ -55,7 +55,47 @@ void CMailboxTree::Fill(const CIconList& icons, const CAccountList& accounts) {
     m_items.push_back(std::move(item));
     SortAccounts(m_items.size() - 1);
   }
-  m_changed = false;
+  m_changed = m_pending = false;
+}
+
+CMailboxSelection CMailboxTree::Refresh(const CIconList& icons, const CAccountList& accounts,
+                                        const CMailboxSelection& selection) {
+  if (m_pending) return selection;
+  const CMailboxKey key = KeyOf(selection);
+  const bool changed = m_changed;
+  Fill(icons, accounts);
+  m_changed = changed;
+  return Find(key);
+}
+
+CMailboxKey CMailboxTree::KeyOf(const CMailboxSelection& selection) const {
+  CMailboxKey key;
+  if (selection.kind == CMailboxSelection::Kind::None || selection.icon >= m_items.size()) return key;
+  const CIconItem& item = m_items[selection.icon];
+  key.icon = item.icon->id;
+  key.kind = CMailboxSelection::Kind::Icon;
+  if (selection.kind == CMailboxSelection::Kind::Account && selection.account < item.accounts.size()) {
+    key.kind = CMailboxSelection::Kind::Account;
+    key.account = item.accounts[selection.account]->id;
+  }
+  return key;
+}
+
+CMailboxSelection CMailboxTree::Find(const CMailboxKey& key) const {
+  if (key.kind == CMailboxSelection::Kind::None) return CMailboxSelection::Nothing();
+  for (std::size_t i = 0; i < m_items.size(); ++i) {
+    if (m_items[i].icon->id != key.icon) continue;
+    if (key.kind == CMailboxSelection::Kind::Icon) return CMailboxSelection::OfIcon(i);
+    const auto& accounts = m_items[i].accounts;
+    for (std::size_t a = 0; a < accounts.size(); ++a)
+      if (accounts[a]->id == key.account) return CMailboxSelection::OfAccount(i, a);
+  }
+  return CMailboxSelection::Nothing();
+}
+
+void CMailboxTree::ShareAccounts(CAccountList& shared) const {
+  for (const CIconItem& item : m_items)
+    for (const auto& account : item.accounts) shared.AppendShared(account.get());
 }
 
 bool CMailboxTree::IsDefault(std::size_t i, std::size_t a) const {
@@ -93,7 +133,7 @@ CMailboxSelection CMailboxTree::InsertIcon(const CMailboxSelection& selection,
   CIconItem item;
   item.icon = std::move(icon);
   m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(at), std::move(item));
-  m_changed = true;
+  MarkChanged();
   return CMailboxSelection::OfIcon(at);
 }
 
@@ -103,7 +143,7 @@ CMailboxSelection CMailboxTree::InsertAccount(const CMailboxSelection& selection
   CMailAccount* added = account.get();
   m_items[selection.icon].accounts.push_back(std::move(account));
   SortAccounts(selection.icon);
-  m_changed = true;
+  MarkChanged();
   const auto& accounts = m_items[selection.icon].accounts;
   const auto found =
       std::find_if(accounts.begin(), accounts.end(), [added](const auto& a) { return a.get() == added; });
@@ -116,7 +156,7 @@ CMailboxSelection CMailboxTree::Remove(const CMailboxSelection& selection, CProm
     if (!Ask(prompts, owner, "Delete account?")) return selection;
     auto& accounts = m_items[selection.icon].accounts;
     accounts.erase(accounts.begin() + static_cast<std::ptrdiff_t>(selection.account));
-    m_changed = true;
+    MarkChanged();
     return CMailboxSelection::OfIcon(selection.icon);
   }
   if (selection.kind != CMailboxSelection::Kind::Icon) return selection;
@@ -130,7 +170,7 @@ CMailboxSelection CMailboxTree::Remove(const CMailboxSelection& selection, CProm
   }
   if (!Ask(prompts, owner, "Delete selected Icon?")) return selection;
   m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(selection.icon));
-  m_changed = true;
+  MarkChanged();
   return CMailboxSelection::OfIcon(selection.icon > 0 ? selection.icon - 1 : 0);
 }
 
@@ -138,7 +178,7 @@ CMailboxSelection CMailboxTree::MoveUp(const CMailboxSelection& selection) {
   if (selection.kind == CMailboxSelection::Kind::None || selection.icon == 0) return selection;
   if (selection.kind == CMailboxSelection::Kind::Account) return MoveAccount(selection, selection.icon - 1);
   std::swap(m_items[selection.icon], m_items[selection.icon - 1]);
-  m_changed = true;
+  MarkChanged();
   return CMailboxSelection::OfIcon(selection.icon - 1);
 }
 
@@ -147,7 +187,7 @@ CMailboxSelection CMailboxTree::MoveDown(const CMailboxSelection& selection) {
     return selection;
   if (selection.kind == CMailboxSelection::Kind::Account) return MoveAccount(selection, selection.icon + 1);
   std::swap(m_items[selection.icon], m_items[selection.icon + 1]);
-  m_changed = true;
+  MarkChanged();
   return CMailboxSelection::OfIcon(selection.icon + 1);
 }
 
@@ -162,7 +202,7 @@ CMailboxSelection CMailboxTree::Renamed(const CMailboxSelection& selection) {
   if (selection.kind != CMailboxSelection::Kind::Account) return selection;
   CMailAccount* renamed = m_items[selection.icon].accounts[selection.account].get();
   SortAccounts(selection.icon);
-  m_changed = true;
+  MarkChanged();
   const auto& accounts = m_items[selection.icon].accounts;
   for (std::size_t a = 0; a < accounts.size(); ++a) {
     if (accounts[a].get() == renamed) return CMailboxSelection::OfAccount(selection.icon, a);
@@ -226,7 +266,8 @@ bool CMailboxTree::Commit(CPropertiesWorkingCopy& copy, CPrompts& prompts, Promp
     copy.accounts.Append(newAccounts.At(0)->Clone());
     newAccounts.RemoveAt(0);
   }
-  // The flag stays set: a Cancel later still discards these changes with the sheet.
+  // The changed flag stays set: a Cancel later still discards these changes with the sheet.
+  m_pending = false;
   return true;
 }
 

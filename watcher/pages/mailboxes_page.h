@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ struct CMailboxSelection {
 };
 bool operator==(const CMailboxSelection& a, const CMailboxSelection& b);
 
+// An item named by what it holds rather than by its place, so that it can be found again after
+// the tree has been rebuilt: the icon's identity and, for an account item, the account's.
+struct CMailboxKey {
+  CMailboxSelection::Kind kind = CMailboxSelection::Kind::None;
+  std::int32_t icon = 0;
+  std::string account;
+};
+
 struct CMailboxButtons {
   bool newIcon = false;
   bool addAccount = false;
@@ -50,6 +59,11 @@ class CMailboxTree {
 
   // Copies of the icons in order, each with clones of the accounts its identifiers name.
   void Fill(const CIconList& icons, const CAccountList& accounts);
+  // Fills the tree again from the working copy, which other pages may have changed since the
+  // last commit (the start-up check marks of the accounts), keeping whether anything changed;
+  // the item selected before stays selected. Only without edits still to commit.
+  CMailboxSelection Refresh(const CIconList& icons, const CAccountList& accounts,
+                            const CMailboxSelection& selection);
 
   std::size_t IconCount() const { return m_items.size(); }
   CMailIcon& Icon(std::size_t i) const { return *m_items[i].icon; }
@@ -60,8 +74,18 @@ class CMailboxTree {
   // The accounts under an icon, in their order (what its property sheet chooses a default from).
   std::vector<CMailAccount*> AccountsOf(std::size_t i) const;
 
+  // Something changed since the tree was filled: the sheet's Cancel asks first.
   bool Changed() const { return m_changed; }
-  void MarkChanged() { m_changed = true; }
+  // Edits that are not in the working copy yet: leaving the page commits them.
+  bool Pending() const { return m_pending; }
+  void MarkChanged() { m_changed = m_pending = true; }
+
+  CMailboxKey KeyOf(const CMailboxSelection& selection) const;
+  // The item that holds what the key names; nothing when none does any more.
+  CMailboxSelection Find(const CMailboxKey& key) const;
+  // Every account of the tree, renamed or not yet committed ones included, as a list that does
+  // not own them: the names a new or renamed account must differ from.
+  void ShareAccounts(CAccountList& shared) const;
 
   CMailboxButtons ButtonsFor(const CMailboxSelection& selection) const;
 
@@ -85,7 +109,9 @@ class CMailboxTree {
   bool ConfirmCancel(CPrompts& prompts, PromptOwner owner) const;
 
   // Leaving the page: checks every icon in order and, when all hold, gives the working copy the
-  // icons of the tree and exactly the accounts under them. A refusal changes nothing there.
+  // icons of the tree and exactly the accounts under them. A refusal changes nothing there. Once
+  // committed, nothing is pending: the working copy is what later pages change, and committing
+  // these clones again would undo what they did.
   bool Commit(CPropertiesWorkingCopy& copy, CPrompts& prompts, PromptOwner owner);
 
  private:
@@ -94,6 +120,7 @@ class CMailboxTree {
 
   std::vector<CIconItem> m_items;
   bool m_changed = false;
+  bool m_pending = false;
 };
 
 }  // namespace tw

@@ -306,4 +306,76 @@ TEST_F(MailboxTree, AnAccountUnderTwoIconsJoinsTheListOnce) {
   EXPECT_EQ(copy.icons.At(2)->accountIds, (std::vector<std::string>{"A3"}));
 }
 
+// After a commit the working copy is what the other pages change (the start-up check marks of
+// the accounts): leaving again puts nothing back, and the tree filled again shows their values,
+// so a later edit commits them too.
+TEST_F(MailboxTree, ACommitLeavesNothingPendingAndARefreshTakesWhatOtherPagesChangedSince) {
+  tree.Remove(Sel::OfIcon(2), prompts, 0);
+  ASSERT_TRUE(tree.Pending());
+  ASSERT_TRUE(tree.Commit(copy, prompts, 7));
+  EXPECT_FALSE(tree.Pending());
+  EXPECT_TRUE(tree.Changed());  // the sheet's Cancel still asks
+  copy.accounts.FindById("A3")->checkOnStart = true;
+
+  EXPECT_EQ(tree.Refresh(copy.icons, copy.accounts, Sel::OfAccount(1, 0)), Sel::OfAccount(1, 0));
+  EXPECT_TRUE(tree.Account(1, 0).checkOnStart);
+  EXPECT_TRUE(tree.Changed());
+  EXPECT_FALSE(tree.Pending());
+
+  tree.MoveUp(Sel::OfIcon(1));
+  // Edits still to commit are not overwritten.
+  EXPECT_EQ(tree.Refresh(copy.icons, copy.accounts, Sel::OfIcon(0)), Sel::OfIcon(0));
+  EXPECT_EQ(tree.Icon(0).name, "Work");
+  ASSERT_TRUE(tree.Pending());
+  ASSERT_TRUE(tree.Commit(copy, prompts, 7));
+  EXPECT_EQ(copy.icons.At(0)->name, "Work");
+  EXPECT_TRUE(copy.accounts.FindById("A3")->checkOnStart);
+}
+
+TEST_F(MailboxTree, AKeyFindsItsItemAfterTheTreeChangedAndNothingOnceItIsGone) {
+  const CMailboxKey mid = tree.KeyOf(Sel::OfAccount(1, 0));
+  const CMailboxKey work = tree.KeyOf(Sel::OfIcon(1));
+  tree.MoveUp(Sel::OfIcon(1));
+  tree.InsertAccount(Sel::OfIcon(0), Account("A4", "Bee"));  // sorts before Mid
+  EXPECT_EQ(tree.Find(mid), Sel::OfAccount(0, 1));
+  EXPECT_EQ(tree.Find(work), Sel::OfIcon(0));
+  tree.Remove(Sel::OfAccount(0, 1), prompts, 0);
+  EXPECT_EQ(tree.Find(mid), Sel::Nothing());
+  EXPECT_EQ(tree.Find(work), Sel::OfIcon(0));
+  EXPECT_EQ(tree.Find(tree.KeyOf(Sel::Nothing())), Sel::Nothing());
+}
+
+// The names an account must differ from are those of the tree being edited: a rename not yet
+// committed holds its new name and frees the old one.
+TEST_F(MailboxTree, AccountNamesAreUniqueAmongTheTreesAccountsRenamesNotCommittedIncluded) {
+  std::unique_ptr<CMailAccount> renamed = tree.Account(1, 0).Clone();
+  renamed->name = "Office";
+  tree.Edited(Sel::OfAccount(1, 0), std::move(renamed));
+  ASSERT_EQ(copy.accounts.FindById("A3")->name, "Mid");
+  CAccountList names(false);
+  tree.ShareAccounts(names);
+  struct Case {
+    const char* id;
+    const char* name;
+    bool accepted;
+  } cases[] = {
+      {"A1", "Office", false},  // Zed renamed after the uncommitted rename
+      {"A9", "Office", false},  // a new account
+      {"A1", "Mid", true},      // the old name is free again
+      {"A3", "Office", true},   // the renamed account itself
+      {"A2", "alpha", true},
+  };
+  for (const Case& c : cases) {
+    prompts.shown.clear();
+    const std::unique_ptr<CMailAccount> account = Account(c.id, c.name);
+    CAccountValidation validation{prompts};
+    validation.workingList = &names;
+    validation.showMessages = true;
+    validation.fileIsReadable = [](const std::string&) { return true; };
+    account->mailPath = "C:\\mail.exe";
+    EXPECT_EQ(account->ValidateGeneral(validation), c.accepted) << c.id << " " << c.name;
+    EXPECT_EQ(prompts.shown.size(), c.accepted ? 0u : 1u) << c.id << " " << c.name;
+  }
+}
+
 }  // namespace tw

@@ -20,6 +20,10 @@ namespace tw {
 
 namespace {
 
+// Posted to the page by a double click: the properties run once the tree has finished with the
+// click, since their OK draws the tree again and frees the item the tree is still handling.
+constexpr UINT kOpenClickedItem = WM_APP + 1;
+
 // Tree items carry their place: icon index in the high word, account index + 1 in the low
 // word (0 for the icon item itself).
 LPARAM ItemParam(std::size_t icon, std::size_t accountPlusOne) {
@@ -56,6 +60,7 @@ class CMailboxesPage : public CPropertyPageBase {
   BOOL OnInit() override;
   bool OnCommand(int id, int code, HWND control) override;
   bool OnNotify(const NMHDR& header, LRESULT& result) override;
+  bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
   bool OnSetActive() override;
   bool OnKillActive() override { return Leave(); }
   bool OnApply() override { return Leave(); }
@@ -63,6 +68,7 @@ class CMailboxesPage : public CPropertyPageBase {
  private:
   HWND Tree() const { return Item(IDC_MAILBOXES_TREE); }
   PromptOwner Owner() const { return reinterpret_cast<PromptOwner>(Handle()); }
+  void LoadMissingImages();
   void Show();
   void UpdateButtons();
   bool Leave();
@@ -70,26 +76,33 @@ class CMailboxesPage : public CPropertyPageBase {
   void AddAccount();
   void Properties();
   void Act(CMailboxSelection after);
+  // The tree's accounts, the names a new or renamed account must differ from.
+  std::unique_ptr<CAccountList> NamesInUse() const;
 
   CPropertiesWorkingCopy& m_copy;
   CPageServices& m_services;
   CMailboxTree m_tree;
   CMailboxSelection m_selection;
+  CMailboxKey m_clicked;  // the item a double click is to open
   HIMAGELIST m_images = nullptr;
   bool m_showing = false;
 };
 
 BOOL CMailboxesPage::OnInit() {
   m_tree.Fill(m_copy.icons, m_copy.accounts);
-  for (std::size_t i = 0; i < m_tree.IconCount(); ++i) {
-    if (!m_tree.Icon(i).images) LoadIconImages(m_tree.Icon(i), m_services.module);
-  }
+  LoadMissingImages();
   m_images = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 4, 4);
   TreeView_SetImageList(Tree(), m_images, TVSIL_NORMAL);
   SetWindowSubclass(Tree(), TreeWantsEnter, 0, 0);
   m_selection = m_tree.IconCount() > 0 ? CMailboxSelection::OfIcon(0) : CMailboxSelection::Nothing();
   Show();
   return TRUE;
+}
+
+void CMailboxesPage::LoadMissingImages() {
+  for (std::size_t i = 0; i < m_tree.IconCount(); ++i) {
+    if (!m_tree.Icon(i).images) LoadIconImages(m_tree.Icon(i), m_services.module);
+  }
 }
 
 // The tree is drawn again from the model after every edit: the model holds the order, the
@@ -167,11 +180,17 @@ void CMailboxesPage::NewIcon() {
   Properties();
 }
 
+std::unique_ptr<CAccountList> CMailboxesPage::NamesInUse() const {
+  auto names = std::make_unique<CAccountList>(false);
+  m_tree.ShareAccounts(*names);
+  return names;
+}
+
 void CMailboxesPage::AddAccount() {
   if (m_selection.kind == CMailboxSelection::Kind::None) return;
   bool imported = false;
   std::unique_ptr<CMailAccount> account = NewAccount(Handle(), m_services, imported);
-  if (!account || !SetUpNew(Handle(), *account, !imported, m_services, &m_copy.accounts)) return;
+  if (!account || !SetUpNew(Handle(), *account, !imported, m_services, NamesInUse().get())) return;
   m_copy.accounts.Append(account->Clone());
   Act(m_tree.InsertAccount(m_selection, std::move(account)));
 }
@@ -183,7 +202,7 @@ void CMailboxesPage::Properties() {
   if (selection.kind == CMailboxSelection::Kind::Account) {
     if (!icon.password.empty() && !m_services.askIconPassword(icon)) return;
     std::unique_ptr<CMailAccount> edited = m_tree.Account(selection.icon, selection.account).Clone();
-    if (!EditProperties(Handle(), *edited, m_services, &m_copy.accounts)) return;
+    if (!EditProperties(Handle(), *edited, m_services, NamesInUse().get())) return;
     Act(m_tree.Edited(selection, std::move(edited)));
     return;
   }
@@ -242,7 +261,14 @@ bool CMailboxesPage::OnNotify(const NMHDR& header, LRESULT& result) {
         TVHITTESTINFO hit{};
         hit.pt = {static_cast<short>(LOWORD(position)), static_cast<short>(HIWORD(position))};
         ScreenToClient(header.hwndFrom, &hit.pt);
-        if (TreeView_HitTest(header.hwndFrom, &hit) && (hit.flags & TVHT_ONITEM)) Properties();
+        HTREEITEM item = TreeView_HitTest(header.hwndFrom, &hit);
+        TVITEMW clicked{};
+        clicked.mask = TVIF_PARAM;
+        clicked.hItem = item;
+        if (item && (hit.flags & TVHT_ONITEM) && TreeView_GetItem(header.hwndFrom, &clicked)) {
+          m_clicked = m_tree.KeyOf(SelectionOf(clicked.lParam));
+          PostMessageW(Handle(), kOpenClickedItem, 0, 0);
+        }
         result = 0;
         return true;
       }
@@ -256,16 +282,34 @@ bool CMailboxesPage::OnNotify(const NMHDR& header, LRESULT& result) {
   return CPropertyPageBase::OnNotify(header, result);
 }
 
+bool CMailboxesPage::OnMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  if (msg != kOpenClickedItem) return false;
+  const CMailboxSelection clicked = m_tree.Find(m_clicked);
+  m_clicked = {};
+  if (clicked.kind == CMailboxSelection::Kind::None) return true;
+  Act(clicked);
+  Properties();
+  return true;
+}
+
 bool CMailboxesPage::OnSetActive() {
   m_services.settings.lastPropPage = 0;
+  // Other pages change the working copy's accounts too (their start-up check marks): the
+  // clones shown here follow, so that the next commit does not put old values back.
+  if (!m_tree.Pending()) {
+    m_selection = m_tree.Refresh(m_copy.icons, m_copy.accounts, m_selection);
+    LoadMissingImages();
+    Show();
+  }
   return true;
 }
 
 bool CMailboxesPage::Leave() {
-  if (!m_tree.Changed()) return true;
+  if (!m_tree.Pending()) return true;
   HWND sheet = GetParent(Handle());
   EnableWindow(sheet, FALSE);
-  const bool committed = m_tree.Commit(m_copy, m_services.prompts, Owner());
+  CPageForwardPrompts prompts(*this, m_services.prompts);
+  const bool committed = m_tree.Commit(m_copy, prompts, Owner());
   EnableWindow(sheet, TRUE);
   if (!committed) SetFocus(Tree());
   return committed;

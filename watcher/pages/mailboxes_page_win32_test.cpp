@@ -146,6 +146,16 @@ void CALLBACK EmptyTheNameAndPressOk(HWND, UINT, UINT_PTR timer, DWORD) {
   PropSheet_PressButton(sheet, PSBTN_CANCEL);
 }
 
+std::wstring g_opened;
+void CALLBACK RenameMidAndPressOk(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND sheet = FindWindowW(nullptr, L"Mid Properties");
+  if (!sheet || !IsWindowVisible(sheet)) return;
+  KillTimer(nullptr, timer);
+  g_opened = L"Mid Properties";
+  SetDlgItemTextW(PropSheet_IndexToHwnd(sheet, 0), IDC_ACCOUNT_NAME, L"Mid Renamed");
+  PropSheet_PressButton(sheet, PSBTN_OK);
+}
+
 }  // namespace
 
 TEST_F(MailboxesPage, ShowsIconsWithTheirAccountsAndTheDefaultInBold) {
@@ -212,6 +222,42 @@ TEST_F(MailboxesPage, IconSheetRefusesAnEmptyName) {
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"You must enter a name for the icon."}));
   EXPECT_TRUE(g_iconSheetKeptOpen);
   EXPECT_EQ(Describe(Find("Home"), "").text, "Home");
+}
+
+// A double click's properties run once the tree has finished with the click, since their OK draws
+// the tree again; the item is found again by what it holds, wherever it went meanwhile.
+TEST_F(MailboxesPage, ADoubleClickOpensItsItemAfterTheTreeHasHandledTheClick) {
+  prompts.answer = PromptAnswer::Yes;  // the account's questions go on
+  Open();
+  HTREEITEM mid = Find("Mid");
+  ASSERT_NE(mid, nullptr);
+  TreeView_SelectItem(tree, mid);
+  RECT item{};
+  ASSERT_TRUE(TreeView_GetItemRect(tree, mid, &item, TRUE));
+  POINT at{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  POINT screen = at;
+  ClientToScreen(tree, &screen);
+  SetCursorPos(screen.x, screen.y);
+  PostMessageW(tree, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  g_opened.clear();
+  const UINT_PTR timer = SetTimer(nullptr, 0, 50, RenameMidAndPressOk);
+  MSG click;
+  ASSERT_TRUE(PeekMessageW(&click, tree, WM_LBUTTONDBLCLK, WM_LBUTTONDBLCLK, PM_REMOVE));
+  DispatchMessageW(&click);
+  EXPECT_EQ(g_opened, L"");  // nothing ran inside the tree's notification
+
+  // Work goes above Home before the posted action runs.
+  TreeView_SelectItem(tree, Find("Work"));
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(IDC_MAILBOXES_UP, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(page_, IDC_MAILBOXES_UP)));
+  Pump();
+  KillTimer(nullptr, timer);
+  EXPECT_EQ(g_opened, L"Mid Properties");
+  const std::vector<CTreeItem> items = Items();
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].text, "Work");
+  EXPECT_EQ(items[1].text, "  Mid Renamed");
+  EXPECT_EQ(items[2].text, "Home");
 }
 
 }  // namespace tw

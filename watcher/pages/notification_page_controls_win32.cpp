@@ -53,10 +53,7 @@ std::string ChosenText(const CDialogBase& page, int id) {
 
 bool Refuse(CPropertyPageBase& page, CPageServices& services, const std::string& text,
             const std::string& caption, PromptIcon icon, int focus) {
-  // OK reaches every page that was shown, so the refusing page may not be the one in view. The
-  // sheet knows its pages by position here: a page's window is no HPROPSHEETPAGE.
-  HWND sheet = GetParent(page.Handle());
-  PropSheet_SetCurSel(sheet, nullptr, PropSheet_HwndToIndex(sheet, page.Handle()));
+  page.BringForward();
   services.prompts.Message(reinterpret_cast<PromptOwner>(page.Handle()), text, caption, PromptButtons::Ok,
                            icon);
   page.FocusItem(focus);

@@ -363,7 +363,7 @@ TEST_F(NotificationPages, CustomPageShowsTheRulesNameOnFocusAndBeforeADoubleClic
   EXPECT_EQ(SelectedRule(), 1);
 }
 
-TEST_F(NotificationPages, RuleSheetKeepsWhatPagesStoredBeforeARefusalWhenThenCancelled) {
+TEST_F(NotificationPages, RuleSheetRefusedAndThenCancelledLeavesTheRuleAsItWas) {
   AddRule("Boss", true);
   copy.notifications.At(0)->MessageBoxText = "old";
   Open(MakeCustomNotificationsPage(copy, t.services), IDD_PROPERTIES_CUSTOM_NOTIFICATIONS,
@@ -394,12 +394,14 @@ TEST_F(NotificationPages, RuleSheetKeepsWhatPagesStoredBeforeARefusalWhenThenCan
   EXPECT_EQ(t.prompts.shown[0].icon, PromptIcon::Error);
   EXPECT_EQ(shown, notification);
   EXPECT_EQ(focused, expected);
-  EXPECT_EQ(Rules(), (std::vector<std::string>{"Chief"}));
+  // The Condition page had passed and the Notification page stored its boxes before refusing:
+  // the sheet edited a copy, which Cancel dropped.
+  EXPECT_EQ(Rules(), (std::vector<std::string>{"Boss"}));
 
   EXPECT_TRUE(Press(PSBTN_OK));
   const CNotification& rule = *copy.notifications.At(0);
-  EXPECT_EQ(rule.condition.DisplayName, "Chief");
-  EXPECT_EQ(rule.MediaFile, 1);  // the boxes are stored before the checks
+  EXPECT_EQ(rule.condition.DisplayName, "Boss");
+  EXPECT_EQ(rule.MediaFile, 0);
   EXPECT_EQ(rule.MessageBoxText.value_or(""), "old");
 }
 

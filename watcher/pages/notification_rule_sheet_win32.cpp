@@ -288,15 +288,17 @@ PROPSHEETPAGEW SheetPage(std::unique_ptr<CPropertyPageBase> page, HINSTANCE modu
 
 bool EditNotificationRule(HWND owner, CNotification& rule, const CAccountList& accounts,
                           CPageServices& services) {
-  // The pages write straight into the rule: what a page stored before another one refused OK
-  // stays, even when the sheet is then cancelled.
+  // The pages write into a copy, which replaces the rule only on OK: what a page stored before
+  // another one refused is dropped when the sheet is then cancelled.
+  CNotification edited;
+  edited.CopyFrom(rule);
   PROPSHEETPAGEW pages[] = {
-      SheetPage(std::make_unique<CConditionPage>(rule, accounts, services), services.module,
+      SheetPage(std::make_unique<CConditionPage>(edited, accounts, services), services.module,
                 IDD_NOTIFICATION_CONDITION, IDI_PAGE_CONDITION),
       // The template keeps the rule's own caption; the tab says what the page is.
-      SheetPage(std::make_unique<CRuleNotificationPage>(rule, accounts, services), services.module,
+      SheetPage(std::make_unique<CRuleNotificationPage>(edited, accounts, services), services.module,
                 IDD_NOTIFICATION_RULE, IDI_PAGE_NOTIFICATION, L"Notification"),
-      SheetPage(std::make_unique<CActionPage>(rule, services), services.module, IDD_NOTIFICATION_ACTION,
+      SheetPage(std::make_unique<CActionPage>(edited, services), services.module, IDD_NOTIFICATION_ACTION,
                 IDI_PAGE_ACTION),
   };
   PROPSHEETHEADERW header{};
@@ -307,7 +309,9 @@ bool EditNotificationRule(HWND owner, CNotification& rule, const CAccountList& a
   header.pszCaption = L"Notification Properties";
   header.nPages = static_cast<UINT>(std::size(pages));
   header.ppsp = pages;
-  return RunModalPropertySheet(header);
+  if (!RunModalPropertySheet(header)) return false;
+  rule.CopyFrom(edited);
+  return true;
 }
 
 }  // namespace tw

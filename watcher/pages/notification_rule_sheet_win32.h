@@ -11,10 +11,9 @@ namespace tw {
 class CAccountList;
 class CNotification;
 
-// Runs the sheet modally on the rule; true when it closed with OK. Each page writes the rule when
-// OK reaches it and its checks pass (the Notification page stores its boxes even before its
-// checks), so Cancel after a refused OK keeps what was written. accounts are the ones the
-// Condition and Run Mail choices offer.
+// Runs the sheet modally on a copy of the rule, which replaces the rule when the sheet closes
+// with OK (true); Cancel, also after a refused OK, leaves the rule as it was. accounts are the
+// ones the Condition and Run Mail choices offer.
 bool EditNotificationRule(HWND owner, CNotification& rule, const CAccountList& accounts,
                           CPageServices& services);
 

@@ -8,6 +8,7 @@ namespace tw {
 
 void EndPropertiesSheet(bool accepted, CPropertiesWorkingCopy& copy, CPropertiesCommitSteps& steps) {
   if (!accepted) return;
+  copy.onCommit.Run();
   steps.TakeNotificationsAndSchedule(copy);
   steps.StopAccounts();
   steps.RemoveIcons();

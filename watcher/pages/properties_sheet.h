@@ -30,7 +30,8 @@ class CPropertiesCommitSteps {
   virtual void SaveSchedule() = 0;
 };
 
-// The sheet's end: OK runs every step, anything else none.
+// The sheet's end: OK runs what the pages left for the commit, then every step; anything else
+// runs none.
 void EndPropertiesSheet(bool accepted, CPropertiesWorkingCopy& copy, CPropertiesCommitSteps& steps);
 
 // The program's own lists and store; the tray and the envelope window are the platform's.

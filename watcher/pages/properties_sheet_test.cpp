@@ -43,13 +43,17 @@ class CProgramSteps : public CProgramCommitSteps {
 
 }  // namespace
 
-TEST(PropertiesSheet, OkTakesEveryStepInOrderAndCancelNone) {
-  const std::vector<std::string> all = {"notifications", "stop",          "remove icons", "accounts",
-                                        "save accounts", "save icons",    "start",        "update icons",
-                                        "envelope",      "save settings", "save schedule"};
+TEST(PropertiesSheet, OkTakesThePagesActionsAndEveryStepInOrderAndCancelNone) {
+  const std::vector<std::string> all = {
+      "General again", "Other", "notifications", "stop",     "remove icons",  "accounts",     "save accounts",
+      "save icons",    "start", "update icons",  "envelope", "save settings", "save schedule"};
   for (bool accepted : {true, false}) {
     CPropertiesWorkingCopy copy;
     CRecordingSteps steps;
+    // A page accepted twice (a refused OK between) leaves only its last action.
+    copy.onCommit.Set("General", [&steps] { steps.taken.push_back("General"); });
+    copy.onCommit.Set("Other", [&steps] { steps.taken.push_back("Other"); });
+    copy.onCommit.Set("General", [&steps] { steps.taken.push_back("General again"); });
     EndPropertiesSheet(accepted, copy, steps);
     EXPECT_EQ(steps.taken, accepted ? all : std::vector<std::string>{}) << accepted;
   }

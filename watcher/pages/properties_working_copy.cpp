@@ -2,6 +2,22 @@
 
 namespace tw {
 
+void CCommitActions::Set(const std::string& page, std::function<void()> action) {
+  for (auto& entry : m_actions) {
+    if (entry.first != page) continue;
+    entry.second = std::move(action);
+    return;
+  }
+  m_actions.emplace_back(page, std::move(action));
+}
+
+void CCommitActions::Run() {
+  std::vector<std::pair<std::string, std::function<void()>>> actions;
+  actions.swap(m_actions);
+  for (auto& entry : actions)
+    if (entry.second) entry.second();
+}
+
 void CPropertiesWorkingCopy::MakeFrom(const CAccountList& programAccounts, const CIconList& programIcons,
                                       const CNotificationList& programNotifications,
                                       const CSchedule& programSchedule) {
