@@ -23,6 +23,9 @@ namespace {
 // Posted to the page by a double click: the properties run once the tree has finished with the
 // click, since their OK draws the tree again and frees the item the tree is still handling.
 constexpr UINT kOpenClickedItem = WM_APP + 1;
+// Posted by a key in the tree (its virtual key in wParam), for the same reason: the tree may
+// still hold the item it was on when its key notification returns.
+constexpr UINT kRunTreeKey = WM_APP + 2;
 
 // Tree items carry their place: icon index in the high word, account index + 1 in the low
 // word (0 for the icon item itself).
@@ -61,6 +64,7 @@ class CMailboxesPage : public CPropertyPageBase {
   bool OnCommand(int id, int code, HWND control) override;
   bool OnNotify(const NMHDR& header, LRESULT& result) override;
   bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  void RunTreeKey(WORD key);
   bool OnSetActive() override;
   bool OnKillActive() override { return Leave(); }
   bool OnApply() override { return Leave(); }
@@ -240,18 +244,8 @@ bool CMailboxesPage::OnNotify(const NMHDR& header, LRESULT& result) {
       }
       case TVN_KEYDOWN: {
         const auto& key = reinterpret_cast<const NMTVKEYDOWN&>(header);
-        const CMailboxButtons buttons = m_tree.ButtonsFor(m_selection);
-        if (key.wVKey == VK_INSERT) {
-          if (m_selection.kind == CMailboxSelection::Kind::Account && buttons.addAccount)
-            AddAccount();
-          else if (m_selection.kind == CMailboxSelection::Kind::Icon)
-            NewIcon();
-        } else if (key.wVKey == VK_DELETE && m_selection.kind != CMailboxSelection::Kind::None) {
-          // An icon that may not go is refused with its reason.
-          Act(m_tree.Remove(m_selection, m_services.prompts, Owner()));
-        } else if (key.wVKey == VK_RETURN) {
-          Properties();
-        }
+        if (key.wVKey == VK_INSERT || key.wVKey == VK_DELETE || key.wVKey == VK_RETURN)
+          PostMessageW(Handle(), kRunTreeKey, key.wVKey, 0);
         result = 0;
         return true;
       }
@@ -282,7 +276,11 @@ bool CMailboxesPage::OnNotify(const NMHDR& header, LRESULT& result) {
   return CPropertyPageBase::OnNotify(header, result);
 }
 
-bool CMailboxesPage::OnMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+bool CMailboxesPage::OnMessage(UINT msg, WPARAM wParam, LPARAM /*lParam*/) {
+  if (msg == kRunTreeKey) {
+    RunTreeKey(static_cast<WORD>(wParam));
+    return true;
+  }
   if (msg != kOpenClickedItem) return false;
   const CMailboxSelection clicked = m_tree.Find(m_clicked);
   m_clicked = {};
@@ -290,6 +288,21 @@ bool CMailboxesPage::OnMessage(UINT msg, WPARAM /*wParam*/, LPARAM /*lParam*/) {
   Act(clicked);
   Properties();
   return true;
+}
+
+void CMailboxesPage::RunTreeKey(WORD key) {
+  const CMailboxButtons buttons = m_tree.ButtonsFor(m_selection);
+  if (key == VK_INSERT) {
+    if (m_selection.kind == CMailboxSelection::Kind::Account && buttons.addAccount)
+      AddAccount();
+    else if (m_selection.kind == CMailboxSelection::Kind::Icon)
+      NewIcon();
+  } else if (key == VK_DELETE && m_selection.kind != CMailboxSelection::Kind::None) {
+    // An icon that may not go is refused with its reason.
+    Act(m_tree.Remove(m_selection, m_services.prompts, Owner()));
+  } else if (key == VK_RETURN) {
+    Properties();
+  }
 }
 
 bool CMailboxesPage::OnSetActive() {

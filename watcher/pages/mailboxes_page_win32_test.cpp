@@ -191,6 +191,8 @@ TEST_F(MailboxesPage, TheOnlyIconCannotBeDeleted) {
   Open();
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page_, IDC_MAILBOXES_REMOVE)));
   SendMessageW(tree, WM_KEYDOWN, VK_DELETE, 0);
+  // A key acts once the tree has finished with it, as a double click does.
+  EXPECT_TRUE(prompts.Texts().empty());
   Pump();
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Can't delete last icon."}));
   EXPECT_EQ(Items().size(), 1u);
