@@ -38,6 +38,22 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+std::size_t CountUtf16Units(std::string_view utf8) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < utf8.size();) units += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
+  return units;
+}
+
+std::string CutUtf16Units(const std::string& utf8, std::size_t maxUnits) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t start = i;
+    units += DecodeUtf8(utf8, i) >= 0x10000 ? 2 : 1;
+    if (units > maxUnits) return utf8.substr(0, start);
+  }
+  return utf8;
+}
+
 char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char c = byte(i);

@@ -20,6 +20,14 @@ std::string Narrow(const std::wstring& wide);
 char32_t DecodeUtf8(std::string_view text, std::size_t& i);
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// The UTF-16 units a text takes once widened on Windows, as the registry and edit controls
+// count it: a character above U+FFFF takes two, a byte that decodes as U+FFFD one.
+std::size_t CountUtf16Units(std::string_view utf8);
+
+// The longest prefix of whole characters that takes at most maxUnits UTF-16 units, so a cut
+// never leaves half a sequence or half a surrogate pair.
+std::string CutUtf16Units(const std::string& utf8, std::size_t maxUnits);
+
 // Windows-1252 bytes (the usual ANSI code page of older settings) to UTF-8.
 std::string Cp1252ToUtf8(const std::string& bytes);
 

@@ -74,7 +74,7 @@ TEST(SettingsMigration, OlderLayoutLoadsRenumbersAndSaves) {
     auto key = store.OpenKey("Software\\Copperbeck\\Tidewatch 2.0\\E2eOlder\\Accounts\\Account0", false);
     ASSERT_NE(key, nullptr);
     std::string password;
-    EXPECT_TRUE(key->ReadPassword("MailPassword", password, 30));
+    EXPECT_TRUE(key->ReadPassword("MailPassword", password));
     EXPECT_EQ(password, "letmein");
   }
 

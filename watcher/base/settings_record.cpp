@@ -1,5 +1,7 @@
 #include "settings_record.h"
 
+#include "utf.h"
+
 namespace tw {
 
 namespace {
@@ -11,19 +13,39 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-// Reads a text as the field's capacity and flags say; false when the value is not taken.
-bool ReadText(const CSettingsFieldInfo& field, CSettingsKey& key, std::string& value) {
-  const std::size_t unlimited = std::numeric_limits<std::size_t>::max();
-  if (!field.Has(kFieldWholeOrNothing))
-    return key.ReadString(field.name, value, field.capacity ? field.capacity : unlimited);
-  std::string read;
-  if (!key.ReadString(field.name, read, unlimited)) return false;
-  if (field.capacity && read.size() >= field.capacity) return false;
+// Keeps a text read whole by the field's capacity and flags; false when it is not taken.
+bool KeepText(const CSettingsFieldInfo& field, std::string read, std::string& value) {
+  if (!TextFits(read, field.capacity)) {
+    if (field.Has(kFieldWholeOrNothing)) return false;
+    read = CutToCapacity(read, field.capacity);
+  }
   value = std::move(read);
   return true;
 }
 
+bool ReadText(const CSettingsFieldInfo& field, CSettingsKey& key, std::string& value) {
+  std::string read;
+  return key.ReadString(field.name, read, std::numeric_limits<std::size_t>::max()) &&
+         KeepText(field, std::move(read), value);
+}
+
 }  // namespace
+
+bool TextFits(const std::string& text, std::size_t capacity) {
+  // Each unit takes at least one byte, so a short text fits without counting.
+  return capacity == 0 || text.size() < capacity || CountUtf16Units(text) < capacity;
+}
+
+std::string CutToCapacity(const std::string& text, std::size_t capacity) {
+  return TextFits(text, capacity) ? text : CutUtf16Units(text, capacity - 1);
+}
+
+bool ReadTextValue(CSettingsKey& key, const std::string& name, std::string& value, std::size_t capacity,
+                   bool wholeOrNothing) {
+  CSettingsFieldInfo field{name.c_str(), SettingsFieldKind::Text, capacity,
+                           wholeOrNothing ? unsigned{kFieldWholeOrNothing} : 0u};
+  return ReadText(field, key, value);
+}
 
 void LoadField(const CSettingsFieldInfo& field, SettingsFieldRef member, CSettingsKey& key,
                std::uint32_t layout) {
@@ -32,10 +54,12 @@ void LoadField(const CSettingsFieldInfo& field, SettingsFieldRef member, CSettin
   std::visit(Overloaded{
                  [&](std::string* text) {
                    if (reset) text->clear();
-                   if (field.kind == SettingsFieldKind::Secret)
-                     key.ReadPassword(field.name, *text, field.capacity);
-                   else
+                   if (field.kind != SettingsFieldKind::Secret) {
                      ReadText(field, key, *text);
+                     return;
+                   }
+                   std::string secret;
+                   if (key.ReadPassword(field.name, secret)) KeepText(field, std::move(secret), *text);
                  },
                  [&](std::optional<std::string>* text) {
                    if (reset) *text = std::string();

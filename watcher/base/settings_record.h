@@ -13,6 +13,12 @@
 //
 // The member path names a member of the record, then members of members or array indexes.
 // The kind follows from the member's type; strings may be marked secret.
+//
+// A text's capacity counts UTF-16 units, terminator included, as the registry stores strings
+// and as edit controls count: a field keeps at most capacity - 1 units, and a character above
+// U+FFFF takes two. An edit of the field is limited to TextLimit, a page refuses what does not
+// pass TextFits, and a load cuts a longer stored value between whole characters (or, for a
+// whole-or-nothing field, leaves it). Older versions cut at capacity - 1 bytes, never longer.
 #pragma once
 
 #include <cstddef>
@@ -63,7 +69,7 @@ using SettingsFieldRef = std::variant<std::string*, std::optional<std::string>*,
 struct CSettingsFieldInfo {
   const char* name;  // the stored value name
   SettingsFieldKind kind;
-  // Texts and secrets: bytes kept, terminator included (0: no limit).
+  // Texts and secrets: UTF-16 units, terminator included (0: no limit).
   std::size_t capacity = 0;
   unsigned flags = 0;
   // Numbers and flags with kFieldResetOnLoad; texts reset to empty.
@@ -79,13 +85,13 @@ struct CSettingsField : CSettingsFieldInfo {
   // The member in a record. Saving and copying only read through it.
   SettingsFieldRef (*member)(Record&) = nullptr;
 
-  constexpr CSettingsField Capacity(std::size_t bytes) const {
+  constexpr CSettingsField Capacity(std::size_t units) const {
     CSettingsField f = *this;
-    f.capacity = bytes;
+    f.capacity = units;
     return f;
   }
-  constexpr CSettingsField Secret(std::size_t bytes) const {
-    CSettingsField f = Capacity(bytes);
+  constexpr CSettingsField Secret(std::size_t units) const {
+    CSettingsField f = Capacity(units);
     // A secret is a string; a table that says otherwise does not compile.
     f.kind = kind == SettingsFieldKind::Text ? SettingsFieldKind::Secret : throw "not a string";
     return f;
@@ -194,11 +200,42 @@ constexpr auto Field(const char* name) {
   return field;
 }
 
+// The most UTF-16 units an edit of a text of this capacity takes (0: no limit).
+constexpr std::size_t TextLimit(std::size_t capacity) {
+  return capacity ? capacity - 1 : 0;
+}
+constexpr std::size_t TextLimit(const CSettingsFieldInfo& field) {
+  return TextLimit(field.capacity);
+}
+
+// Whether the field keeps the text whole: at most TextLimit units.
+bool TextFits(const std::string& text, std::size_t capacity);
+inline bool TextFits(const std::string& text, const CSettingsFieldInfo& field) {
+  return TextFits(text, field.capacity);
+}
+
+// What a field of this capacity keeps of a longer text: its first whole characters.
+std::string CutToCapacity(const std::string& text, std::size_t capacity);
+
+// Reads a stored text whole and keeps it by the rule of its capacity: cut to fit, or with
+// wholeOrNothing not taken at all (false, the value unchanged). For the values a record's own
+// Load reads beside its table.
+bool ReadTextValue(CSettingsKey& key, const std::string& name, std::string& value, std::size_t capacity,
+                   bool wholeOrNothing = false);
+
 // One field at a time, for walks and for the pages that show a record.
 void LoadField(const CSettingsFieldInfo& field, SettingsFieldRef member, CSettingsKey& key,
                std::uint32_t layout);
 bool SaveField(const CSettingsFieldInfo& field, SettingsFieldRef member, CSettingsKey& key);
 void CopyField(SettingsFieldRef from, SettingsFieldRef to);
+
+// The field stored under name; nullptr when the table has none.
+template <class Record>
+const CSettingsField<Record>* FindField(CFieldTable<Record> table, const std::string& name) {
+  for (const auto& field : table)
+    if (name == field.name) return &field;
+  return nullptr;
+}
 
 // Reads every field of the table that the layout holds, over what the record holds.
 template <class Record>

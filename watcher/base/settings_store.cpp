@@ -1,10 +1,12 @@
 #include "settings_store.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "data_protector.h"
 #include "password_scrambler.h"
 #include "text.h"
+#include "utf.h"
 
 namespace tw {
 
@@ -38,21 +40,20 @@ std::int32_t BoundedSubkeyCount(CSettingsKey& key, std::int32_t declared, const 
   return static_cast<std::int32_t>(std::min<std::int64_t>(declared, highest + 1));
 }
 
-bool CSettingsKey::ReadPassword(const std::string& name, std::string& password, std::size_t capacity) {
-  if (capacity == 0) return false;
+bool CSettingsKey::ReadPassword(const std::string& name, std::string& password) {
   switch (ValueType(name)) {
     case SettingsValueType::Binary: {
       std::vector<std::uint8_t> sealed;
       std::string plain;
       if (!ReadBinary(name, sealed) || !m_protector.Unprotect(sealed, plain)) return false;
-      password = CutBytes(plain, capacity - 1);
+      password = std::move(plain);
       return true;
     }
     case SettingsValueType::String: {
       std::string bytes;
-      if (!ReadAnsiString(name, bytes, capacity)) return false;
+      if (!ReadAnsiString(name, bytes, std::numeric_limits<std::size_t>::max())) return false;
       UnscramblePassword(bytes.data());
-      password = CutBytes(AnsiToText(bytes), capacity - 1);
+      password = AnsiToText(bytes);
       return true;
     }
     default: return false;
@@ -76,7 +77,8 @@ void ReadFont(CSettingsKey& key, CFontRecord& font) {
   if (key.ReadNumber("Underline", n)) font.underline = static_cast<std::uint8_t>(n);
   n = 0;
   if (key.ReadNumber("PitchAndFamily", n)) font.pitchAndFamily = static_cast<std::uint8_t>(n);
-  key.ReadString("Face", font.face, CFontRecord::kFaceCapacity);
+  if (key.ReadString("Face", font.face, std::numeric_limits<std::size_t>::max()))
+    font.face = CutUtf16Units(font.face, CFontRecord::kFaceCapacity - 1);
 }
 
 bool WriteFont(CSettingsKey& key, const CFontRecord& font) {
@@ -85,7 +87,7 @@ bool WriteFont(CSettingsKey& key, const CFontRecord& font) {
   ok = key.WriteNumber("Italic", font.italic) && ok;
   ok = key.WriteNumber("Underline", font.underline) && ok;
   ok = key.WriteNumber("PitchAndFamily", font.pitchAndFamily) && ok;
-  ok = key.WriteString("Face", CutBytes(font.face, CFontRecord::kFaceCapacity - 1)) && ok;
+  ok = key.WriteString("Face", CutUtf16Units(font.face, CFontRecord::kFaceCapacity - 1)) && ok;
   return ok;
 }
 

@@ -53,8 +53,9 @@ class CSettingsKey {
   }
 
   // Passwords: written encrypted for the current user as a binary value; an older value
-  // in the scrambled string form is still read. At most capacity - 1 bytes are kept.
-  bool ReadPassword(const std::string& name, std::string& password, std::size_t capacity);
+  // in the scrambled string form is still read. Read whole: the record's field keeps what
+  // its capacity allows.
+  bool ReadPassword(const std::string& name, std::string& password);
   bool WritePassword(const std::string& name, const std::string& password);
 
  protected:
@@ -88,7 +89,7 @@ struct CFontRecord {
   std::uint8_t italic = 0;
   std::uint8_t underline = 0;
   std::uint8_t pitchAndFamily = 0;
-  std::string face;  // at most 30 bytes
+  std::string face;  // at most 30 UTF-16 units, as a text field's capacity counts
   static constexpr std::size_t kFaceCapacity = 31;
 };
 

@@ -114,13 +114,13 @@ TEST_F(RegistryStore, PasswordsAreSealedWithDpapi) {
                         reinterpret_cast<const std::uint8_t*>(wide.data() + wide.size())),
             raw.end());
   std::string back;
-  ASSERT_TRUE(key->ReadPassword("Password", back, 256));
+  ASSERT_TRUE(key->ReadPassword("Password", back));
   EXPECT_EQ(back, pw);
   // A sealed value that is damaged is refused, not read as garbage.
   raw.resize(raw.size() / 2);
   ASSERT_TRUE(key->WriteBinary("Password", raw));
   std::string kept = "kept";
-  EXPECT_FALSE(key->ReadPassword("Password", kept, 256));
+  EXPECT_FALSE(key->ReadPassword("Password", kept));
   EXPECT_EQ(kept, "kept");
 }
 
@@ -135,12 +135,12 @@ TEST_F(RegistryStore, OlderScrambledPasswordIsReadAndResealed) {
                            static_cast<DWORD>(bytes.size() + 1)),
             ERROR_SUCCESS);
   std::string pw;
-  ASSERT_TRUE(key->ReadPassword("Password", pw, 256));
+  ASSERT_TRUE(key->ReadPassword("Password", pw));
   EXPECT_EQ(pw, Narrow(original));
   ASSERT_TRUE(key->WritePassword("Password", pw));
   EXPECT_EQ(key->ValueType("Password"), SettingsValueType::Binary);
   std::string again;
-  ASSERT_TRUE(key->ReadPassword("Password", again, 256));
+  ASSERT_TRUE(key->ReadPassword("Password", again));
   EXPECT_EQ(again, pw);
 }
 

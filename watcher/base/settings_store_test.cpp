@@ -78,7 +78,7 @@ TEST(Passwords, StoredSealedNeverInClear) {
   ASSERT_TRUE(key->ReadBinary("Password", raw));
   EXPECT_EQ(std::string(raw.begin(), raw.end()).find("hunter2"), std::string::npos);
   std::string pw;
-  ASSERT_TRUE(key->ReadPassword("Password", pw, 64));
+  ASSERT_TRUE(key->ReadPassword("Password", pw));
   EXPECT_EQ(pw, "hunter2");
 }
 
@@ -89,7 +89,7 @@ TEST(Passwords, OlderScrambledValueIsRead) {
   key->WriteRaw("Password", SettingsValueType::String,
                 std::vector<std::uint8_t>(stored.begin(), stored.end()));
   std::string pw;
-  ASSERT_TRUE(key->ReadPassword("Password", pw, 64));
+  ASSERT_TRUE(key->ReadPassword("Password", pw));
   EXPECT_EQ(pw, "old\xC3\xA9pw");
   // Saved again, it takes the sealed form.
   ASSERT_TRUE(key->WritePassword("Password", pw));
@@ -100,9 +100,9 @@ TEST(Passwords, FailuresKeepTheCallersValueAndWriteNothing) {
   CMemorySettingsStore store;
   auto key = store.OpenMemoryKey("Acct", true);
   std::string pw = "keep";
-  EXPECT_FALSE(key->ReadPassword("Password", pw, 64));
+  EXPECT_FALSE(key->ReadPassword("Password", pw));
   key->WriteRaw("Password", SettingsValueType::Binary, {1, 2, 3});  // not sealed by us
-  EXPECT_FALSE(key->ReadPassword("Password", pw, 64));
+  EXPECT_FALSE(key->ReadPassword("Password", pw));
   EXPECT_EQ(pw, "keep");
   key->DeleteValue("Password");
   store.protector.failNext = true;
@@ -110,13 +110,20 @@ TEST(Passwords, FailuresKeepTheCallersValueAndWriteNothing) {
   EXPECT_EQ(key->ValueType("Password"), SettingsValueType::None);
 }
 
-TEST(Passwords, CutToCapacity) {
+// The store hands back the whole value; the record's field keeps what its capacity allows.
+TEST(Passwords, ReadWhole) {
   CMemorySettingsStore store;
-  auto key = store.OpenKey("Acct", true);
-  ASSERT_TRUE(key->WritePassword("Password", "abcdefgh"));
+  auto key = store.OpenMemoryKey("Acct", true);
+  const std::string longer(300, 'p');
+  ASSERT_TRUE(key->WritePassword("Password", longer));
   std::string pw;
-  ASSERT_TRUE(key->ReadPassword("Password", pw, 5));
-  EXPECT_EQ(pw, "abcd");
+  ASSERT_TRUE(key->ReadPassword("Password", pw));
+  EXPECT_EQ(pw, longer);
+  const std::string scrambled = ScramblePassword(std::string(300, 'q'));
+  key->WriteRaw("Password", SettingsValueType::String,
+                std::vector<std::uint8_t>(scrambled.begin(), scrambled.end()));
+  ASSERT_TRUE(key->ReadPassword("Password", pw));
+  EXPECT_EQ(pw, std::string(300, 'q'));
 }
 
 }  // namespace tw

@@ -113,7 +113,7 @@ bool CMailIcon::Load(CSettingsKey& parent, const std::string& subkey, std::uint3
 
   if (defaultAccountId.empty()) {
     std::string defaultName;
-    if (key->ReadString("DefaultAccount", defaultName, kStoredAccountNameCapacity))
+    if (ReadTextValue(*key, "DefaultAccount", defaultName, kStoredAccountNameCapacity))
       if (const CMailAccount* account = FindNamed(accounts, defaultName)) defaultAccountId = account->id;
   }
 
@@ -133,10 +133,10 @@ bool CMailIcon::Load(CSettingsKey& parent, const std::string& subkey, std::uint3
     auto accountKey = key->OpenKey(AccountSubkey(static_cast<std::size_t>(i)), false);
     if (!accountKey) continue;
     std::string accountId;
-    accountKey->ReadString("ID", accountId, kStoredAccountIdCapacity);
+    ReadTextValue(*accountKey, "ID", accountId, kStoredAccountIdCapacity);
     if (accountId.empty()) {
       std::string accountName;
-      accountKey->ReadString("Name", accountName, kStoredAccountNameCapacity);
+      ReadTextValue(*accountKey, "Name", accountName, kStoredAccountNameCapacity);
       accountId = IdForName(accounts, accountName);
     }
     accountIds.push_back(accountId);

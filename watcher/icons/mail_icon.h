@@ -46,7 +46,7 @@ class CMailIcon {
   static constexpr std::size_t kTooltipCapacity = 100;
   static constexpr std::size_t kCustomIconFileCapacity = 260;
   static constexpr std::size_t kDefaultAccountIdCapacity = 16;
-  // Stored identifiers are read into 15 bytes, one less than the field holds.
+  // Stored identifiers are read with a capacity of 15, one less than the field holds.
   static constexpr std::size_t kStoredAccountIdCapacity = 15;
   static constexpr std::size_t kStoredAccountNameCapacity = 60;
   static constexpr std::int32_t kDefaultMouseActions[6] = {0, 1, 3, 2, 5, 4};

@@ -1,11 +1,9 @@
 #include "password_prompt.h"
 
-#include "text.h"
-
 namespace tw {
 
 PasswordVerdict CPasswordAttempts::Check(const std::string& typed) {
-  if (CutChars(typed, kComparedChars) == m_password) return PasswordVerdict::Accepted;
+  if (CutToCapacity(typed, CMailIcon::kPasswordCapacity) == m_password) return PasswordVerdict::Accepted;
   ++m_failures;
   return m_failures < kMaxFailures ? PasswordVerdict::TryAgain : PasswordVerdict::GiveUp;
 }

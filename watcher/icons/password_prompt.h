@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <string>
 
+#include "mail_icon.h"
+#include "settings_record.h"
+
 namespace tw {
 
 enum class PasswordVerdict { Accepted, TryAgain, GiveUp };
@@ -11,13 +14,13 @@ enum class PasswordVerdict { Accepted, TryAgain, GiveUp };
 class CPasswordAttempts {
  public:
   static constexpr int kMaxFailures = 3;
-  // The edit field holds 30 characters; only the first 29 count, as the stored password
-  // never holds more.
-  static constexpr std::size_t kComparedChars = 29;
+  // The edit takes what the icon's password field keeps, so whatever the Security page
+  // accepted can be typed again.
+  static constexpr std::size_t kTypedLimit = TextLimit(CMailIcon::kPasswordCapacity);
 
   explicit CPasswordAttempts(std::string password) : m_password(std::move(password)) {}
 
-  // Compared exactly, with case.
+  // Compared exactly, with case, as the field would keep the typed text.
   PasswordVerdict Check(const std::string& typed);
   int Failures() const { return m_failures; }
 

@@ -26,7 +26,7 @@ bool CPasswordPromptDialog::Run(HWND owner) {
 }
 
 BOOL CPasswordPromptDialog::OnInit() {
-  LimitItemText(IDC_PASSWORD_TEXT, 30);
+  LimitItemText(IDC_PASSWORD_TEXT, CPasswordAttempts::kTypedLimit);
   CentreInWorkArea();
   ShowWindow(Handle(), SW_SHOW);
   SetForegroundWindow(Handle());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mail_icon.h"
 #include "resource.h"
 #include "utf.h"
 
@@ -55,7 +56,9 @@ TEST(PasswordPromptDialog, ThreeWrongPasswordsEndWithCancel) {
   wchar_t caption[64] = {};
   GetWindowTextW(hwnd, caption, 64);
   EXPECT_EQ(Narrow(caption), "Tidewatch Password Requried");
-  EXPECT_EQ(SendDlgItemMessageW(hwnd, IDC_PASSWORD_TEXT, EM_GETLIMITTEXT, 0, 0), 30);
+  // As much as the icon's password field keeps, so whatever the Security page took can be typed.
+  EXPECT_EQ(static_cast<std::size_t>(SendDlgItemMessageW(hwnd, IDC_PASSWORD_TEXT, EM_GETLIMITTEXT, 0, 0)),
+            TextLimit(*FindField(CMailIcon::Fields(), "Password")));
 
   TypeAndClickOk(hwnd, L"tide1");
   TypeAndClickOk(hwnd, L"Tide");

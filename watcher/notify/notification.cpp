@@ -1,6 +1,5 @@
 #include "notification.h"
 
-#include <limits>
 #include <new>
 
 #include "activity_log.h"
@@ -18,7 +17,8 @@ using N = CNotification;
 using Condition = CNotificationCondition;
 using Action = CNotificationAction;
 
-// Texts are taken whole or not at all (see ReadLimited).
+// Texts are taken whole or not at all: a cut condition text would match other messages than
+// the one the user meant.
 constexpr unsigned kWhole = kFieldWholeOrNothing;
 
 constexpr CSettingsField<N> kFields[] = {
@@ -100,22 +100,12 @@ constexpr CSettingsField<D> kEnvelopeFields[] = {
     Field<&D::envelopeFont>("EnvelopeFont"),
 };
 
-// A stored text longer than its limit (terminator included) is not taken at all: a cut
-// condition text would match other messages than the one the user meant.
-bool ReadLimited(CSettingsKey& key, const std::string& name, std::string& value, std::size_t limit) {
-  std::string read;
-  if (!key.ReadString(name, read, std::numeric_limits<std::size_t>::max())) return false;
-  if (read.size() >= limit) return false;
-  value = std::move(read);
-  return true;
-}
-
 // An older record named the account by its display name; an identifier already there wins.
 void ResolveAccountName(CSettingsKey& key, const char* nameValue, std::string& accountId,
                         const CAccountList& accounts) {
   if (!accountId.empty()) return;
   std::string name;
-  if (!ReadLimited(key, nameValue, name, L::kAccountName) || name.empty()) return;
+  if (!ReadTextValue(key, nameValue, name, L::kAccountName, true) || name.empty()) return;
   if (const CMailAccount* account = accounts.FindByName(name)) accountId = account->id;
 }
 
@@ -312,14 +302,14 @@ CNotification& CNotificationList::AddRuleFromMessage(RuleFromMessage kind, const
   rule.Beep = 0;
   CNotificationCondition& c = rule.condition;
   // The condition is "equals" the message's text. A text too long for its stored field (a
-  // decoded subject of 80 characters may take 320 bytes) would not be loaded again, and the rule
-  // would come back matching something else: such a rule keeps what fits, on a character
-  // boundary, as "starts with", which still meets the message it was made from.
+  // decoded subject of 80 characters above U+FFFF takes 160 units) would not be loaded again,
+  // and the rule would come back matching something else: such a rule keeps what fits, on a
+  // character boundary, as "starts with", which still meets the message it was made from.
   const auto condition = [](const std::string& text, std::size_t capacity, std::int32_t& op,
                             std::string& kept) {
-    const bool fits = text.size() < capacity;
+    const bool fits = TextFits(text, capacity);
     op = static_cast<std::int32_t>(fits ? ConditionOperator::Equals : ConditionOperator::StartsWith);
-    kept = fits ? text : CutBytes(text, capacity - 1);
+    kept = CutToCapacity(text, capacity);
   };
   switch (kind) {
     case RuleFromMessage::IgnoreAuthor:
@@ -338,7 +328,7 @@ CNotification& CNotificationList::AddRuleFromMessage(RuleFromMessage kind, const
       c.DisplayName = "Notify when Author=" + message.from.address + ", Subject=" + message.subject;
       break;
   }
-  c.DisplayName = CutChars(c.DisplayName, L::kDisplayName - 1);
+  c.DisplayName = CutToCapacity(c.DisplayName, L::kDisplayName);
   return rule;
 }
 

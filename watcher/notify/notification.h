@@ -40,8 +40,8 @@ class CRepeatTimerHost {
   virtual void KillRepeatTimer(unsigned id) = 0;
 };
 
-// The fixed texts keep what they held when their stored value is longer than these limits
-// (terminator included), so a damaged value never half-fills a condition.
+// The capacities of the record's texts (UTF-16 units, terminator included). A stored value
+// longer than its capacity is not taken, so a damaged value never half-fills a condition.
 struct CNotificationLimits {
   static constexpr std::size_t kStoredAccountId = 15;
   static constexpr std::size_t kAuthorText = 60;

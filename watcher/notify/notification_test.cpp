@@ -503,18 +503,18 @@ TEST_F(Notifications, RulesFromAMessage) {
   EXPECT_EQ(list.Count(), 5u);
 }
 
-// A subject or address too long for its stored field (decoded non-ASCII text takes several bytes
-// a character) becomes "starts with" what fits, cut on a character boundary: the rule survives
-// saving and loading and still meets the message it was made from.
+// A subject or address too long for its stored field (a character above U+FFFF takes two units)
+// becomes "starts with" what fits, cut on a character boundary: the rule survives saving and
+// loading and still meets the message it was made from. Non-ASCII text that fits stays "equals".
 TEST_F(Notifications, RuleFromAMessageWithTextsTooLongForTheirFieldsStillMeetsIt) {
   CMessageSummary m;
   m.from.address = std::string(70, 'a') + "@example.org";
-  for (int i = 0; i < 60; ++i) m.subject += "\xc3\xbc";  // 60 characters, 120 bytes
+  for (int i = 0; i < 60; ++i) m.subject += "\xf0\x9f\x98\x80";  // 60 characters, 120 units
   CNotificationList list;
   CNotification& rule = list.AddRuleFromMessage(RuleFromMessage::NotifyAuthorAndSubject, m);
   EXPECT_EQ(rule.condition.AuthorCondition, static_cast<std::int32_t>(ConditionOperator::StartsWith));
   EXPECT_EQ(rule.condition.SubjectCondition, static_cast<std::int32_t>(ConditionOperator::StartsWith));
-  EXPECT_EQ(rule.condition.SubjectText.size(), 78u);  // 39 whole characters
+  EXPECT_EQ(rule.condition.SubjectText.size(), 156u);  // 39 whole characters, 78 units
   EXPECT_EQ(rule.condition.AuthorText, std::string(59, 'a'));
   ASSERT_TRUE(list.Save(store, kRoot));
 
@@ -524,6 +524,12 @@ TEST_F(Notifications, RuleFromAMessageWithTextsTooLongForTheirFieldsStillMeetsIt
   EXPECT_EQ(loaded.At(0)->condition.SubjectText, rule.condition.SubjectText);
   EXPECT_EQ(loaded.At(0)->condition.AuthorText, rule.condition.AuthorText);
   EXPECT_TRUE(RuleMatches(*loaded.At(0), m));
+
+  CMessageSummary fits;
+  for (int i = 0; i < 79; ++i) fits.subject += "\xc3\xbc";  // 79 units, 158 bytes
+  const CNotification& whole = list.AddRuleFromMessage(RuleFromMessage::IgnoreSubject, fits);
+  EXPECT_EQ(whole.condition.SubjectCondition, static_cast<std::int32_t>(ConditionOperator::Equals));
+  EXPECT_EQ(whole.condition.SubjectText, fits.subject);
 }
 
 }  // namespace tw

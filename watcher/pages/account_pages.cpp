@@ -1,12 +1,16 @@
 #include "account_pages.h"
 
+#include <tuple>
+
 #include "mail_program_detection.h"
+#include "text_fit.h"
 
 namespace tw {
 
 namespace {
 
 const char kTidewatchCaption[] = "Tidewatch";
+const char kInputErrorCaption[] = "Tidewatch Input Error";
 
 // Nobody sees these questions; every one answered No makes any doubtful value count.
 class CUnaskedPrompts : public CPrompts {
@@ -36,7 +40,8 @@ AccountPage PageOfField(AccountField field) {
 }
 
 std::size_t GeneralSetupTextLimit(GeneralSetupField field) {
-  return field == GeneralSetupField::Name ? 60 : 260;
+  return TextLimit(field == GeneralSetupField::Name ? CMailAccount::kNameCapacity
+                                                    : CMailAccount::kPathCapacity);
 }
 
 std::string VendorText(std::int32_t vendor) {
@@ -91,8 +96,19 @@ void FollowDialOption(CMapiSetupFields& fields, bool dialupChosen) {
 }
 
 bool AcceptMapiSetup(const CMapiSetupFields& fields, CMapiAccount& account, CAccountValidation& validation) {
-  account.profile = fields.profile.substr(0, kMapiProfileLimit);
-  account.password = fields.password.substr(0, kMapiPasswordLimit);
+  // A profile from the list can be longer than the record keeps; it is refused, never cut.
+  const std::tuple<const std::string*, std::size_t, AccountField> texts[] = {
+      {&fields.profile, CMailAccount::kProfileCapacity, AccountField::Profile},
+      {&fields.password, CMailAccount::kPasswordCapacity, AccountField::MailboxPassword}};
+  for (const auto& [text, capacity, field] : texts) {
+    if (TextFits(*text, capacity)) continue;
+    validation.prompts.Message(validation.owner, TextTooLongMessage(capacity), kInputErrorCaption,
+                               PromptButtons::Ok, PromptIcon::Error);
+    if (validation.pages) validation.pages->FocusField(field);
+    return false;
+  }
+  account.profile = fields.profile;
+  account.password = fields.password;
   account.clickMsnConnect = fields.clickMsnConnect;
   account.stayLoggedOn = fields.stayLoggedIn;
   account.forceMapiDownload = fields.forceDownload;

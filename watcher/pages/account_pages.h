@@ -38,7 +38,7 @@ struct CGeneralSetupFields {
 
 enum class GeneralSetupField { Name, MailProgram, Parameters, Directory };
 
-// The most characters each text takes: what the account's record holds.
+// The most UTF-16 units each text takes: what the account's record keeps.
 std::size_t GeneralSetupTextLimit(GeneralSetupField field);
 // The vendor's name, "Unknown" for one outside the table.
 std::string VendorText(std::int32_t vendor);
@@ -63,8 +63,9 @@ struct CMapiSetupFields {
   bool markPreviewedAsRead = false;
 };
 
-constexpr std::size_t kMapiProfileLimit = 127;
-constexpr std::size_t kMapiPasswordLimit = 29;
+// What the account's record keeps of the profile and the password.
+constexpr std::size_t kMapiProfileLimit = TextLimit(CMailAccount::kProfileCapacity);
+constexpr std::size_t kMapiPasswordLimit = TextLimit(CMailAccount::kPasswordCapacity);
 
 CMapiSetupFields OpenMapiSetup(const CMapiAccount& account, std::vector<std::string> profiles);
 // The position of the profile among the choices, compared exactly; -1 for none.

@@ -77,10 +77,18 @@ TEST(AccountSheetFields, EachFieldBelongsToThePageThatShowsIt) {
 }
 
 TEST(GeneralSetup, LimitsAndVendorText) {
-  EXPECT_EQ(GeneralSetupTextLimit(GeneralSetupField::Name), 60u);
-  for (GeneralSetupField f :
-       {GeneralSetupField::MailProgram, GeneralSetupField::Parameters, GeneralSetupField::Directory})
-    EXPECT_EQ(GeneralSetupTextLimit(f), 260u);
+  // Each text takes what its field in the account's record keeps.
+  const struct {
+    GeneralSetupField field;
+    const char* stored;
+  } kTexts[] = {{GeneralSetupField::Name, "Name"},
+                {GeneralSetupField::MailProgram, "MailPath"},
+                {GeneralSetupField::Parameters, "MailProgramParams"},
+                {GeneralSetupField::Directory, "MailProgramDir"}};
+  for (const auto& text : kTexts)
+    EXPECT_EQ(GeneralSetupTextLimit(text.field), TextLimit(*FindField(CMailAccount::Fields(), text.stored)))
+        << text.stored;
+  EXPECT_EQ(GeneralSetupTextLimit(GeneralSetupField::MailProgram), 259u);
 
   struct Case {
     std::int32_t vendor;
@@ -188,17 +196,33 @@ TEST(MapiSetup, TheDialOptionSetsForceDownloadOnlyForAStayingLogon) {
 TEST(MapiSetup, OkCopiesTheFieldsWithinTheirLimitsAndValidatesTheProfile) {
   CMapiAccount account;
   CMapiSetupFields fields;
-  fields.profile = std::string(200, 'p');
-  fields.password = std::string(40, 'w');
+  // A profile from the list longer than the record keeps is refused, never cut.
+  fields.profile = std::string(kMapiProfileLimit + 1, 'p');
+  fields.password = std::string(kMapiPasswordLimit, 'w');
+  CRecordingPrompts prompts;
+  CAccountValidation validation{prompts};
+  EXPECT_FALSE(AcceptMapiSetup(fields, account, validation));
+  ASSERT_EQ(prompts.shown.size(), 1u);
+  EXPECT_EQ(prompts.shown[0].text, "This text is too long: it may hold at most 128 characters.");
+  EXPECT_EQ(prompts.shown[0].caption, "Tidewatch Input Error");
+  EXPECT_EQ(account.profile, "");
+  EXPECT_EQ(account.password, "");
+  prompts.shown.clear();
+
+  // As long as the record keeps, in two-byte characters.
+  fields.profile.clear();
+  for (std::size_t i = 0; i < kMapiProfileLimit; ++i) fields.profile += "\xC3\xBC";
+  fields.password.clear();
+  for (std::size_t i = 0; i < kMapiPasswordLimit; ++i) fields.password += "\xC3\xBC";
   fields.clickMsnConnect = true;
   fields.stayLoggedIn = true;
   fields.forceDownload = false;
   fields.markPreviewedAsRead = true;
-  CRecordingPrompts prompts;
-  CAccountValidation validation{prompts};
   EXPECT_TRUE(AcceptMapiSetup(fields, account, validation));
-  EXPECT_EQ(account.profile, std::string(127, 'p'));
-  EXPECT_EQ(account.password, std::string(29, 'w'));
+  EXPECT_EQ(account.profile, fields.profile);
+  EXPECT_EQ(account.password, fields.password);
+  EXPECT_EQ(kMapiProfileLimit, TextLimit(*FindField(CMailAccount::Fields(), "Profile")));
+  EXPECT_EQ(kMapiPasswordLimit, TextLimit(*FindField(CMailAccount::Fields(), "MailPassword")));
   EXPECT_TRUE(account.clickMsnConnect);
   EXPECT_TRUE(account.stayLoggedOn);
   EXPECT_FALSE(account.forceMapiDownload);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 
 #include "text.h"
+#include "text_fit.h"
 
 namespace tw {
 
@@ -17,8 +19,6 @@ namespace {
 constexpr const char* kInputErrorCaption = "Tidewatch Input Error";
 constexpr const char* kNoDialupSupport =
     "Unable to load Dial-up Networking Support or Tidedial.dll. Check that they are installed";
-// The stored texts keep room for their terminator within the record's fields.
-constexpr std::size_t kStoredTextChars = 255;
 
 bool IsDialupOption(int index) {
   return index == kDialDefaultConnectionOnly || index == kDialAnyConnection;
@@ -93,7 +93,8 @@ void FallBackToLan(CConnectionPageState& state) {
 }
 
 // Puts the focus on the field and keeps the page.
-CConnectionOutcome Refuse(CPrompts& prompts, PromptOwner owner, const char* text, ConnectionControl field) {
+CConnectionOutcome Refuse(CPrompts& prompts, PromptOwner owner, const std::string& text,
+                          ConnectionControl field) {
   prompts.Message(owner, text, kInputErrorCaption, PromptButtons::Ok, PromptIcon::Error);
   CConnectionOutcome outcome;
   outcome.focus = field;
@@ -104,9 +105,9 @@ CConnectionOutcome Refuse(CPrompts& prompts, PromptOwner owner, const char* text
 
 std::size_t ConnectionTextLimit(ConnectionControl control) {
   switch (control) {
-    case ConnectionControl::User:
-    case ConnectionControl::Password:
-    case ConnectionControl::Entry: return 256;
+    case ConnectionControl::User: return TextLimit(CDialupSettings::kUserCapacity);
+    case ConnectionControl::Password: return TextLimit(CDialupSettings::kPasswordCapacity);
+    case ConnectionControl::Entry: return TextLimit(CDialupSettings::kEntryCapacity);
     case ConnectionControl::RedialTries:
     case ConnectionControl::RedialMinutes:
     case ConnectionControl::RedialSeconds: return 2;
@@ -241,6 +242,15 @@ CConnectionOutcome AcceptConnection(const CConnectionFields& fields, CMailAccoun
   if (!seconds || *seconds > 59)
     return Refuse(prompts, owner, "Retry seconds must be >= 0 and <= 59", ConnectionControl::RedialSeconds);
 
+  // An entry from the list can be longer than the record keeps; it is refused, never cut.
+  using D = CDialupSettings;
+  const std::tuple<const std::string*, std::size_t, ConnectionControl> texts[] = {
+      {&fields.entry, D::kEntryCapacity, ConnectionControl::Entry},
+      {&fields.user, D::kUserCapacity, ConnectionControl::User},
+      {&fields.password, D::kPasswordCapacity, ConnectionControl::Password}};
+  for (const auto& [text, capacity, control] : texts)
+    if (!TextFits(*text, capacity)) return Refuse(prompts, owner, TextTooLongMessage(capacity), control);
+
   CDialupSettings& settings = account.dialup;
   settings.redialWhenBusy = fields.redialWhenBusy;
   settings.redialTries = static_cast<std::int32_t>(*tries);
@@ -260,9 +270,9 @@ CConnectionOutcome AcceptConnection(const CConnectionFields& fields, CMailAccoun
 
   // The entry list was never read, so the page holds no entry to store; and values the user
   // could not see are not questioned either.
-  if (!fields.keepStoredDialup) settings.rasEntry = CutChars(fields.entry, kStoredTextChars);
-  settings.rasUser = CutChars(fields.user, kStoredTextChars);
-  settings.rasPassword = CutChars(fields.password, kStoredTextChars);
+  if (!fields.keepStoredDialup) settings.rasEntry = fields.entry;
+  settings.rasUser = fields.user;
+  settings.rasPassword = fields.password;
 
   CConnectionOutcome outcome;
   outcome.accepted = fields.keepStoredDialup || account.ValidateConnection(validation);

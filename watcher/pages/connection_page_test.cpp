@@ -73,11 +73,16 @@ TEST(ConnectionPage, ListsAndTextLimits) {
     ConnectionControl control;
     std::size_t limit;
   } cases[] = {
-      {ConnectionControl::User, 256},         {ConnectionControl::Password, 256},
-      {ConnectionControl::Entry, 256},        {ConnectionControl::RedialTries, 2},
-      {ConnectionControl::RedialMinutes, 2},  {ConnectionControl::RedialSeconds, 2},
-      {ConnectionControl::PromptSeconds, 4},  {ConnectionControl::DialOptions, 0},
-      {ConnectionControl::StayConnected, 0},  {ConnectionControl::Prompt, 0},
+      {ConnectionControl::User, TextLimit(*FindField(CDialupSettings::Fields(), "RasUser"))},
+      {ConnectionControl::Password, TextLimit(*FindField(CDialupSettings::Fields(), "RasPassword"))},
+      {ConnectionControl::Entry, TextLimit(*FindField(CDialupSettings::Fields(), "RasEntry"))},
+      {ConnectionControl::RedialTries, 2},
+      {ConnectionControl::RedialMinutes, 2},
+      {ConnectionControl::RedialSeconds, 2},
+      {ConnectionControl::PromptSeconds, 4},
+      {ConnectionControl::DialOptions, 0},
+      {ConnectionControl::StayConnected, 0},
+      {ConnectionControl::Prompt, 0},
       {ConnectionControl::RedialWhenBusy, 0},
   };
   for (const Case& c : cases) {
@@ -336,7 +341,9 @@ TEST(ConnectionPageOk, StoresEveryFieldAndValidates) {
   CRecordingPrompts prompts;
   CAccountValidation validation{prompts};
   CConnectionFields fields = ValidFields();
-  fields.user = std::string(300, 'u');
+  std::string user;
+  for (int i = 0; i < 256; ++i) user += "\xC3\xBC";  // as many units as the field keeps
+  fields.user = user;
 
   const CConnectionOutcome outcome = AcceptConnection(fields, *account, dialup, validation, 0);
   EXPECT_TRUE(outcome.accepted);
@@ -352,7 +359,7 @@ TEST(ConnectionPageOk, StoresEveryFieldAndValidates) {
   EXPECT_EQ(d.stayConnectedOption, 1);
   EXPECT_EQ(d.stayConnectedPromptSecs, 20);
   EXPECT_EQ(d.rasEntry, "Work");
-  EXPECT_EQ(d.rasUser, std::string(255, 'u'));
+  EXPECT_EQ(d.rasUser, user);
   EXPECT_EQ(d.rasPassword, "pw");
 }
 
@@ -387,6 +394,17 @@ TEST(ConnectionPageOk, RefusesValuesOutOfRangeWithTheirMessageAndField) {
          f.promptSeconds = "abc";
        },
        nullptr, ConnectionControl::DialOptions, 0},
+      // Longer than the record keeps: refused, never cut.
+      {"257-unit entry", [](CConnectionFields& f) { f.entry = std::string(257, 'e'); },
+       "This text is too long: it may hold at most 256 characters.", ConnectionControl::Entry, 0},
+      {"257-unit user", [](CConnectionFields& f) { f.user = std::string(257, 'u'); },
+       "This text is too long: it may hold at most 256 characters.", ConnectionControl::User, 0},
+      {"password of 129 pairs",
+       [](CConnectionFields& f) {
+         f.password.clear();
+         for (int i = 0; i < 129; ++i) f.password += "\xF0\x9F\x98\x80";
+       },
+       "This text is too long: it may hold at most 256 characters.", ConnectionControl::Password, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -201,7 +201,8 @@ TEST_F(IconPagesSheet, SecurityAsksForThreeCharactersButNotToConfirmAnUnchangedP
   icon.password = "tide";
   std::unique_ptr<CPropertyPageBase> security = MakeIconSecurityPage(icon, services);
   Open(*security, IDD_ICON_SECURITY_PAGE, "icon-security");
-  EXPECT_EQ(SendDlgItemMessageW(page, IDC_ICON_SEC_CONFIRM, EM_GETLIMITTEXT, 0, 0), 30);
+  EXPECT_EQ(static_cast<std::size_t>(SendDlgItemMessageW(page, IDC_ICON_SEC_CONFIRM, EM_GETLIMITTEXT, 0, 0)),
+            TextLimit(*FindField(CMailIcon::Fields(), "Password")));
 
   Type(IDC_ICON_SEC_PASSWORD, L"ab");
   Toggle(IDC_ICON_SEC_PROMPT_HEADERS);

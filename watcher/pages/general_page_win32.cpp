@@ -80,7 +80,7 @@ class CGeneralPage : public CPropertyPageBase {
     SetItemChecked(IDC_PROPERTIES_SHOW_DELETE, v.showDeleteButtons);
     SetItemChecked(IDC_PROPERTIES_USE_VIEWER, v.useTideread);
     SetItemChecked(IDC_PROPERTIES_STAY_SOUND, v.sound);
-    LimitItemText(IDC_PROPERTIES_STAY_FILE, 260);
+    LimitItemText(IDC_PROPERTIES_STAY_FILE, TextLimit(CNotificationLimits::kMediaText));
     SetItemText(IDC_PROPERTIES_STAY_FILE, v.mediaFile);
     EnableFollowers();
     return TRUE;

@@ -26,7 +26,8 @@ extern const CIconColour kIconColours[kIconColourCount];
 // The entry holding exactly this colour; -1 for a colour outside the table.
 int IconColourIndex(std::uint32_t colour);
 
-constexpr std::size_t kIconNameLimit = 30;
+// What the icon's record keeps of its name.
+constexpr std::size_t kIconNameLimit = TextLimit(CMailIcon::kNameCapacity);
 
 struct CFileFilter {
   const char* label;

@@ -22,8 +22,8 @@ struct CIconSecurityFields {
   bool promptProperties = false;
 };
 
-// The most characters the password and its confirmation take.
-constexpr std::size_t kIconPasswordLimit = 30;
+// The most UTF-16 units the password and its confirmation take: what the icon's record keeps.
+constexpr std::size_t kIconPasswordLimit = TextLimit(CMailIcon::kPasswordCapacity);
 
 // The icon's password and prompts, with the confirmation empty.
 CIconSecurityFields OpenIconSecurity(const CMailIcon& icon);

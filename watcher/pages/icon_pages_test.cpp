@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "mail_account.h"
+#include "password_prompt.h"
+#include "settings_store_memory.h"
+#include "utf.h"
+
 namespace tw {
 
 namespace {
@@ -86,6 +91,37 @@ TEST(IconSecurityPage, OkChecksLengthAndConfirmationBeforeWriting) {
       EXPECT_EQ(icon.promptEnvelopeHeaders, c.headers);
       EXPECT_EQ(icon.promptProperties, c.headers);
     }
+  }
+}
+
+// The longest password the page takes, in any script, opens the icon after a restart: the
+// prompt's edit takes as much and compares it as the record keeps it.
+TEST(IconSecurityPage, ALongestNonAsciiPasswordStillOpensTheIconAfterReload) {
+  const std::string kinds[] = {"\xC3\xBC", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"};
+  for (const std::string& kind : kinds) {
+    SCOPED_TRACE(kind);
+    std::string password;
+    while (CountUtf16Units(password + kind) <= kIconPasswordLimit) password += kind;
+    ASSERT_GE(CountUtf16Units(password), kIconPasswordLimit - 1);
+    EXPECT_EQ(kIconPasswordLimit, TextLimit(*FindField(CMailIcon::Fields(), "Password")));
+    EXPECT_EQ(CPasswordAttempts::kTypedLimit, kIconPasswordLimit);
+
+    CMailIcon icon;
+    CIconSecurityFields fields = OpenIconSecurity(icon);
+    fields.password = fields.confirmation = password;
+    fields.promptProperties = true;
+    CRecordingPrompts prompts;
+    ASSERT_TRUE(AcceptIconSecurity(fields, icon, prompts, 0));
+
+    CMemorySettingsStore store;
+    auto icons = store.OpenKey("Icons", true);
+    ASSERT_TRUE(icon.Save(*icons, "Icon0"));
+    CMailIcon loaded;
+    loaded.Load(*icons, "Icon0", kSchemaWithAccountList, CAccountList());
+    EXPECT_TRUE(loaded.promptProperties);
+    EXPECT_EQ(loaded.password, password);
+    CPasswordAttempts attempts(loaded.password);
+    EXPECT_EQ(attempts.Check(password), PasswordVerdict::Accepted);
   }
 }
 

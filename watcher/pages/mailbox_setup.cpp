@@ -48,9 +48,9 @@ std::size_t MailboxSetupTextLimit(MailboxSetupField field) {
     case MailboxSetupField::IncomingServer:
     case MailboxSetupField::OutgoingServer:
     case MailboxSetupField::EmailAddress:
-    case MailboxSetupField::FriendlyName: return CMailAccount::kServerCapacity - 1;
-    case MailboxSetupField::UserName: return 127;
-    case MailboxSetupField::Password: return CMailAccount::kPasswordCapacity - 1;
+    case MailboxSetupField::FriendlyName: return TextLimit(CMailAccount::kServerCapacity);
+    case MailboxSetupField::UserName: return TextLimit(CMailAccount::kProfileCapacity);
+    case MailboxSetupField::Password: return TextLimit(CMailAccount::kPasswordCapacity);
     default: return 0;
   }
 }

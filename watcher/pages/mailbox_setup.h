@@ -60,8 +60,8 @@ struct CMailboxSetupPage {
 
 CMailboxSetupPage OpenMailboxSetup(const CServerAccount& account, const CGlobalSettings& settings);
 
-// The most characters a text field takes; 0 where the page sets no limit (the ports, and the
-// fields that are not texts). The limits leave each stored text room within its record.
+// The most UTF-16 units a text field takes: what the account's record keeps; 0 where the page
+// sets no limit (the ports, and the fields that are not texts).
 std::size_t MailboxSetupTextLimit(MailboxSetupField field);
 
 // Whether LockMailboxSetup makes the field read-only.

@@ -10,6 +10,7 @@
 #include "global_settings.h"
 #include "prompts.h"
 #include "recording_prompts.h"
+#include "settings_store_memory.h"
 
 namespace tw {
 
@@ -113,13 +114,25 @@ TEST(MailboxSetupOpen, TextLimitsAndTheFieldsTheLockMakesReadOnly) {
     std::size_t limit;
     bool locked;
   };
-  const Case cases[] = {
-      {MailboxSetupField::IncomingServer, 99, true},      {MailboxSetupField::IncomingPort, 0, false},
-      {MailboxSetupField::OutgoingServer, 99, true},      {MailboxSetupField::OutgoingPort, 0, false},
-      {MailboxSetupField::UserName, 127, true},           {MailboxSetupField::Password, 29, true},
-      {MailboxSetupField::EmailAddress, 99, true},        {MailboxSetupField::FriendlyName, 99, true},
-      {MailboxSetupField::MarkPreviewedAsRead, 0, false}, {MailboxSetupField::Security, 0, false},
+  // Each text takes what its field in the account's records keeps.
+  const auto record = [](const char* name) {
+    const CSettingsFieldInfo* field = FindField(CMailAccount::Fields(), name);
+    if (!field) field = FindField(CServerAccount::Fields(), name);
+    return field ? TextLimit(*field) : 0;
   };
+  const Case cases[] = {
+      {MailboxSetupField::IncomingServer, record("MailServer"), true},
+      {MailboxSetupField::IncomingPort, 0, false},
+      {MailboxSetupField::OutgoingServer, record("MailSendServer"), true},
+      {MailboxSetupField::OutgoingPort, 0, false},
+      {MailboxSetupField::UserName, record("Profile"), true},
+      {MailboxSetupField::Password, record("MailPassword"), true},
+      {MailboxSetupField::EmailAddress, record("EMailAddress"), true},
+      {MailboxSetupField::FriendlyName, record("FriendlyUserName"), true},
+      {MailboxSetupField::MarkPreviewedAsRead, 0, false},
+      {MailboxSetupField::Security, 0, false},
+  };
+  EXPECT_EQ(record("MailPassword"), 29u);
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.field));
     EXPECT_EQ(MailboxSetupTextLimit(c.field), c.limit);
@@ -229,6 +242,24 @@ TEST(MailboxSetupAccept, CopiesEveryFieldOfTheKindIntoTheAccount) {
     // The box is hidden on a POP3 page, so it stores nothing there.
     EXPECT_EQ(account->GetMarkPreviewedAsRead(), kind == kMailSystemImap4);
   }
+}
+
+// A password as long as the page takes, with a two-byte character, is the one the account
+// logs in with after a restart.
+TEST(MailboxSetupAccept, ALongestNonAsciiPasswordComesBackWhole) {
+  std::unique_ptr<CServerAccount> account = MakeServerAccount(kMailSystemPop3);
+  CMailboxSetupFields fields = ValidFields();
+  fields.password = std::string(MailboxSetupTextLimit(MailboxSetupField::Password) - 1, 'p') + "\xC3\xBC";
+  CRecordingPrompts prompts;
+  CAccountValidation validation{prompts};
+  ASSERT_TRUE(AcceptMailboxSetup(fields, *account, validation).accepted);
+
+  CMemorySettingsStore store;
+  auto accounts = store.OpenKey("Accounts", true);
+  account->Save(*accounts, "Account0");
+  std::unique_ptr<CServerAccount> loaded = MakeServerAccount(kMailSystemPop3);
+  loaded->Load(*accounts, "Account0", kEveryLayout);
+  EXPECT_EQ(loaded->password, fields.password);
 }
 
 TEST(MailboxSetupAccept, APortThatIsNotANumberKeepsThePageAndChangesNothing) {

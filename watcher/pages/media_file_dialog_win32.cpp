@@ -8,13 +8,12 @@
 #include "notification_page_controls_win32.h"
 #include "prompts.h"
 #include "resource.h"
+#include "text_fit.h"
 #include "utf.h"
 
 namespace tw {
 
 namespace {
-
-constexpr std::size_t kMediaTextLimit = 260;
 
 // The chooser's filter, "|" between the parts.
 const char kMediaFilter[] =
@@ -41,7 +40,7 @@ bool CMediaFileDialog::Run(HWND owner) {
 
 BOOL CMediaFileDialog::OnInit() {
   for (int id : {IDC_MEDIA_FILE_PATH, IDC_MEDIA_FILE_PARAMS, IDC_MEDIA_FILE_DIR})
-    LimitItemText(id, kMediaTextLimit);
+    LimitItemText(id, TextLimit(CNotificationLimits::kMediaText));
   SetItemText(IDC_MEDIA_FILE_PATH, m_record.MediaFilePath.value_or(""));
   SetItemText(IDC_MEDIA_FILE_PARAMS, m_record.MediaFileParams.value_or(""));
   SetItemText(IDC_MEDIA_FILE_DIR, m_record.MediaFileDir.value_or(""));
@@ -90,12 +89,17 @@ void CMediaFileDialog::BrowseFolder() {
 
 void CMediaFileDialog::Accept() {
   const std::string path = ItemText(IDC_MEDIA_FILE_PATH);
-  if (!FileExistsW(path)) {
-    m_services.prompts.Message(reinterpret_cast<PromptOwner>(Handle()), "Can't find specified media file.",
-                               kInputErrorCaption, PromptButtons::Ok, PromptIcon::Error);
-    FocusItem(IDC_MEDIA_FILE_PATH);
-    return;
-  }
+  const auto refuse = [this](const std::string& text, int id) {
+    m_services.prompts.Message(reinterpret_cast<PromptOwner>(Handle()), text, kInputErrorCaption,
+                               PromptButtons::Ok, PromptIcon::Error);
+    FocusItem(id);
+  };
+  if (!FileExistsW(path)) return refuse("Can't find specified media file.", IDC_MEDIA_FILE_PATH);
+  // The record takes each text whole or not at all when it loads, so a longer one is refused
+  // here rather than lost at the next start.
+  for (int id : {IDC_MEDIA_FILE_PATH, IDC_MEDIA_FILE_PARAMS, IDC_MEDIA_FILE_DIR})
+    if (!TextFits(ItemText(id), CNotificationLimits::kMediaText))
+      return refuse(TextTooLongMessage(CNotificationLimits::kMediaText), id);
   m_record.MediaFilePath = path;
   m_record.MediaFileParams = ItemText(IDC_MEDIA_FILE_PARAMS);
   m_record.MediaFileDir = ItemText(IDC_MEDIA_FILE_DIR);

@@ -1,8 +1,11 @@
 #include "notification_pages.h"
 
+#include <tuple>
+#include <utility>
+
 #include "general_page.h"
 #include "mail_account.h"
-#include "text.h"
+#include "text_fit.h"
 
 namespace tw {
 
@@ -12,8 +15,16 @@ namespace {
 constexpr const char* kPlainCaption = "Tidewatch";
 
 template <typename Field>
-CPageRefusal<Field> InputError(const char* text, Field focus) {
-  return {text, kInputErrorCaption, PromptIcon::Error, focus};
+CPageRefusal<Field> InputError(std::string text, Field focus) {
+  return {std::move(text), kInputErrorCaption, PromptIcon::Error, focus};
+}
+
+// A text the record would not keep whole is refused, never cut: a cut condition matches
+// other messages than the one meant, and a cut command line runs something else.
+template <typename Field>
+CPageRefusal<Field> TooLong(const std::string& text, std::size_t capacity, Field focus) {
+  if (TextFits(text, capacity)) return {};
+  return InputError(TextTooLongMessage(capacity), focus);
 }
 
 template <typename Field>
@@ -33,13 +44,6 @@ CConditionLine OpenLine(std::int32_t stored, const std::string& text) {
 
 std::int32_t StoredOperator(const CConditionLine& line) {
   return line.checked ? line.op + 1 : 0;
-}
-
-// A text keeps what its stored value can give back: the limits count the terminator, and a
-// longer value would be dropped whole at the next load (a condition's text then empty, which
-// matches every message).
-std::string Capped(const std::string& text, std::size_t limit) {
-  return CutBytes(text, limit - 1);
 }
 
 const CMailAccount* ChosenAccount(const CAccountList& accounts, const std::string& name) {
@@ -97,22 +101,31 @@ CPageRefusal<ConditionField> AcceptCondition(const CConditionValues& v, const CA
       {&v.text, ConditionField::Text}, {&v.to, ConditionField::To}, {&v.cc, ConditionField::Cc}};
   for (const auto& [line, field] : textLines)
     if (line->checked && line->text.empty()) return PlainRefusal("No text specified", field);
+  using L = CNotificationLimits;
+  const std::tuple<const std::string*, std::size_t, ConditionField> texts[] = {
+      {&v.name, L::kDisplayName, ConditionField::Name},
+      {&v.author.text, L::kAuthorText, ConditionField::Author},
+      {&v.subject.text, L::kSubjectText, ConditionField::Subject},
+      {&v.text.text, L::kTextText, ConditionField::Text},
+      {&v.to.text, L::kToText, ConditionField::To},
+      {&v.cc.text, L::kCCText, ConditionField::Cc}};
+  for (const auto& [text, capacity, field] : texts)
+    if (auto refusal = TooLong(*text, capacity, field); refusal.Refused()) return refusal;
 
   CNotificationCondition& c = rule.condition;
-  using L = CNotificationLimits;
-  c.DisplayName = Capped(v.name, L::kDisplayName);
+  c.DisplayName = v.name;
   c.AccountCondition = Flag(v.accountChecked);
   if (account) c.AccountTextID = account->id;
   c.AuthorCondition = StoredOperator(v.author);
-  c.AuthorText = Capped(v.author.text, L::kAuthorText);
+  c.AuthorText = v.author.text;
   c.SubjectCondition = StoredOperator(v.subject);
-  c.SubjectText = Capped(v.subject.text, L::kSubjectText);
+  c.SubjectText = v.subject.text;
   c.TextCondition = StoredOperator(v.text);
-  c.TextText = Capped(v.text.text, L::kTextText);
+  c.TextText = v.text.text;
   c.ToCondition = StoredOperator(v.to);
-  c.ToText = Capped(v.to.text, L::kToText);
+  c.ToText = v.to.text;
   c.CCCondition = StoredOperator(v.cc);
-  c.CCText = Capped(v.cc.text, L::kCCText);
+  c.CCText = v.cc.text;
   return {};
 }
 
@@ -158,7 +171,10 @@ CPageRefusal<NotificationField> AcceptRuleNotification(const CRuleNotificationVa
     if (v.message && v.messageText.empty())
       return InputError("You must specify a message.", NotificationField::Message);
   }
-  rule.MessageBoxText = Capped(v.messageText, CNotificationLimits::kMediaText);
+  if (auto refusal = TooLong(v.messageText, CNotificationLimits::kMediaText, NotificationField::Message);
+      refusal.Refused())
+    return refusal;
+  rule.MessageBoxText = v.messageText;
   rule.RepeatMinutes = v.repeatMinutes;
   return {};
 }
@@ -236,12 +252,16 @@ CActionValues OpenAction(const CNotification& rule) {
 CPageRefusal<ActionField> AcceptAction(const CActionValues& v, CNotification& rule) {
   if (v.type == NotificationActionType::Forward && v.to.empty())
     return PlainRefusal("You must enter a To Address.", ActionField::To);
+  if (auto refusal = TooLong(v.to, CNotificationLimits::kActionText, ActionField::To); refusal.Refused())
+    return refusal;
+  if (auto refusal = TooLong(v.text, CNotificationLimits::kActionText, ActionField::Text); refusal.Refused())
+    return refusal;
   CNotificationAction& a = rule.action;
   a.Hide = Flag(v.hide);
   a.IncludeOrigText = Flag(v.includeOriginal);
   a.ActionType = static_cast<std::int32_t>(v.type);
-  a.ActionTo = Capped(v.to, CNotificationLimits::kActionText);
-  a.ActionText = Capped(v.text, CNotificationLimits::kActionText);
+  a.ActionTo = v.to;
+  a.ActionText = v.text;
   return {};
 }
 

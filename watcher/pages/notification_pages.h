@@ -132,7 +132,7 @@ struct CActionEnabling {
 };
 CActionEnabling ActionEnabling(NotificationActionType type);
 
-enum class ActionField { To };
+enum class ActionField { To, Text };
 
 CActionValues OpenAction(const CNotification& rule);
 CPageRefusal<ActionField> AcceptAction(const CActionValues& values, CNotification& rule);

@@ -133,27 +133,34 @@ TEST_F(NotificationPages, ConditionStoresOperatorsTextsAndTheAccountsIdentifier)
   EXPECT_EQ(rule.condition.CCText, "kept");
 }
 
-TEST_F(NotificationPages, TextsAsLongAsTheFieldsTakeComeBackFromTheStore) {
-  const std::string accented = [] {
+// Each text at the longest its edit takes, in characters of two bytes, is accepted whole and
+// comes back from the store; one unit more is refused with the focus on its field, never cut.
+TEST_F(NotificationPages, TextsAsLongAsTheFieldsTakeComeBackFromTheStoreAndLongerOnesAreRefused) {
+  using L = CNotificationLimits;
+  const auto accented = [](std::size_t capacity, std::size_t extra = 0) {
     std::string text;
-    for (int i = 0; i < 30; ++i) text += "\xC3\xA9";  // 60 bytes, 30 characters
+    for (std::size_t i = 0; i < TextLimit(capacity) + extra; ++i) text += "\xC3\xA9";
     return text;
-  }();
+  };
+  const auto fill = [&](std::size_t extra) {
+    CConditionValues condition = OpenCondition(CNotification(), accounts);
+    condition.name = accented(L::kDisplayName, extra);
+    condition.author = {true, 2, accented(L::kAuthorText, extra)};
+    condition.subject = {true, 2, accented(L::kSubjectText, extra)};
+    condition.text = {true, 2, accented(L::kTextText, extra)};
+    condition.to = {true, 2, accented(L::kToText, extra)};
+    condition.cc = {true, 2, accented(L::kCCText, extra)};
+    return condition;
+  };
   CNotification rule;
-  CConditionValues condition = OpenCondition(rule, accounts);
-  condition.name = accented;
-  condition.author = {true, 2, std::string(60, 'a')};
-  condition.subject = {true, 2, std::string(80, 's')};
-  condition.text = {true, 2, std::string(50, 't')};
-  condition.to = {true, 2, std::string(60, 'o')};
-  condition.cc = {true, 2, std::string(60, 'c')};
+  const CConditionValues condition = fill(0);
   ASSERT_FALSE(AcceptCondition(condition, accounts, rule).Refused());
   CRuleNotificationValues notification = OpenRuleNotification(rule, accounts);
-  notification.messageText = std::string(260, 'm');
+  notification.messageText = accented(L::kMediaText);
   ASSERT_FALSE(AcceptRuleNotification(notification, accounts, FilesOnDisk({}), rule).Refused());
   CActionValues action = OpenAction(rule);
-  action.to = std::string(1024, 'f');
-  action.text = std::string(1024, 'x');
+  action.to = accented(L::kActionText);
+  action.text = accented(L::kActionText);
   ASSERT_FALSE(AcceptAction(action, rule).Refused());
 
   CMemorySettingsStore store;
@@ -162,17 +169,51 @@ TEST_F(NotificationPages, TextsAsLongAsTheFieldsTakeComeBackFromTheStore) {
   CNotification loaded;
   ASSERT_TRUE(loaded.Load(*key, "0", accounts));
   const CNotificationCondition& c = loaded.condition;
-  EXPECT_EQ(c.DisplayName, rule.condition.DisplayName);
-  EXPECT_EQ(c.DisplayName.size(), 58u);  // no character cut in two
-  const std::pair<const std::string&, std::size_t> texts[] = {{c.AuthorText, 59},
-                                                              {c.SubjectText, 79},
-                                                              {c.TextText, 49},
-                                                              {c.ToText, 59},
-                                                              {c.CCText, 59},
-                                                              {*loaded.MessageBoxText, 259},
-                                                              {*loaded.action.ActionTo, 1023},
-                                                              {*loaded.action.ActionText, 1023}};
-  for (const auto& [text, size] : texts) EXPECT_EQ(text.size(), size);
+  const std::pair<std::string, std::string> texts[] = {
+      {c.DisplayName, condition.name},
+      {c.AuthorText, condition.author.text},
+      {c.SubjectText, condition.subject.text},
+      {c.TextText, condition.text.text},
+      {c.ToText, condition.to.text},
+      {c.CCText, condition.cc.text},
+      {loaded.MessageBoxText.value_or(""), notification.messageText},
+      {loaded.action.ActionTo.value_or(""), action.to},
+      {loaded.action.ActionText.value_or(""), action.text}};
+  for (const auto& [back, typed] : texts) EXPECT_EQ(back, typed);
+
+  // One unit more in a field: refused there, and the rule keeps what it had.
+  const std::pair<CConditionLine CConditionValues::*, ConditionField> lines[] = {
+      {&CConditionValues::author, ConditionField::Author},
+      {&CConditionValues::subject, ConditionField::Subject},
+      {&CConditionValues::text, ConditionField::Text},
+      {&CConditionValues::to, ConditionField::To},
+      {&CConditionValues::cc, ConditionField::Cc}};
+  const CConditionValues longer = fill(1);
+  for (const auto& [line, field] : lines) {
+    CConditionValues one = condition;
+    one.*line = longer.*line;
+    const auto refusal = AcceptCondition(one, accounts, loaded);
+    EXPECT_TRUE(refusal.Refused());
+    EXPECT_EQ(refusal.focus, field);
+    EXPECT_EQ(refusal.caption, "Tidewatch Input Error");
+    EXPECT_EQ(refusal.text.rfind("This text is too long", 0), 0u) << refusal.text;
+  }
+  CConditionValues name = condition;
+  name.name = longer.name;
+  const auto nameRefusal = AcceptCondition(name, accounts, loaded);
+  EXPECT_TRUE(nameRefusal.Refused());
+  EXPECT_EQ(nameRefusal.focus, ConditionField::Name);
+  notification.messageText = accented(L::kMediaText, 1);
+  EXPECT_EQ(AcceptRuleNotification(notification, accounts, FilesOnDisk({}), loaded).focus,
+            NotificationField::Message);
+  action.text = accented(L::kActionText, 1);
+  EXPECT_EQ(AcceptAction(action, loaded).focus, ActionField::Text);
+  action.text.clear();
+  action.to = accented(L::kActionText, 1);
+  EXPECT_EQ(AcceptAction(action, loaded).focus, ActionField::To);
+  EXPECT_EQ(loaded.condition.AuthorText, condition.author.text);
+  EXPECT_EQ(loaded.MessageBoxText, rule.MessageBoxText);
+  EXPECT_EQ(loaded.action.ActionTo, rule.action.ActionTo);
 }
 
 TEST_F(NotificationPages, RuleNotificationStoresBoxesFirstAndFieldsOnlyWhenChecksPass) {

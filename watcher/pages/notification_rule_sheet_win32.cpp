@@ -25,7 +25,7 @@ namespace {
 // One condition's controls: its box, its operator (or account) box and its text.
 struct CConditionControls {
   int box, choice, text;
-  std::size_t limit;
+  std::size_t capacity;  // the record's
   ConditionField field;
 };
 const CConditionControls kLines[] = {
@@ -56,7 +56,7 @@ class CConditionPage : public CPropertyPageBase {
  protected:
   BOOL OnInit() override {
     const CConditionValues v = OpenCondition(m_rule, m_accounts);
-    LimitItemText(IDC_CONDITION_NAME, CNotificationLimits::kDisplayName);
+    LimitItemText(IDC_CONDITION_NAME, TextLimit(CNotificationLimits::kDisplayName));
     SetItemText(IDC_CONDITION_NAME, v.name);
     SetItemChecked(IDC_CONDITION_ACCOUNT_ON, v.accountChecked);
     std::vector<std::string> names;
@@ -69,7 +69,7 @@ class CConditionPage : public CPropertyPageBase {
       for (const char* op : kConditionOperators)
         SendDlgItemMessageW(Handle(), c.choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Widen(op).c_str()));
       SendDlgItemMessageW(Handle(), c.choice, CB_SETCURSEL, static_cast<WPARAM>(line.op), 0);
-      LimitItemText(c.text, c.limit);
+      LimitItemText(c.text, TextLimit(c.capacity));
       SetItemText(c.text, line.text);
     }
     EnableFollowers();
@@ -136,7 +136,7 @@ class CRuleNotificationPage : public CPropertyPageBase {
     SetItemChecked(IDC_NOTIFY_RUN_MAIL, v.runMail);
     SetItemChecked(IDC_NOTIFY_REPEAT, v.repeat);
     SetItemText(IDC_NOTIFY_MEDIA_PATH, v.mediaPath);
-    LimitItemText(IDC_NOTIFY_MESSAGE_TEXT, CNotificationLimits::kMediaText);
+    LimitItemText(IDC_NOTIFY_MESSAGE_TEXT, TextLimit(CNotificationLimits::kMediaText));
     SetItemText(IDC_NOTIFY_MESSAGE_TEXT, v.messageText);
     FillChoices(*this, IDC_NOTIFY_RUN_MAIL_ACCOUNT, MailProgramAccountNames(m_accounts), v.runMailName);
     SetItemNumber(IDC_NOTIFY_REPEAT_MINUTES, v.repeatMinutes);
@@ -227,8 +227,8 @@ class CActionPage : public CPropertyPageBase {
   BOOL OnInit() override {
     const CActionValues v = OpenAction(m_rule);
     for (const CActionButton& b : kActionButtons) SetItemChecked(b.id, b.type == v.type);
-    LimitItemText(IDC_ACTION_TO, CNotificationLimits::kActionText - 1);
-    LimitItemText(IDC_ACTION_TEXT, CNotificationLimits::kActionText - 1);
+    LimitItemText(IDC_ACTION_TO, TextLimit(CNotificationLimits::kActionText));
+    LimitItemText(IDC_ACTION_TEXT, TextLimit(CNotificationLimits::kActionText));
     SetItemText(IDC_ACTION_TO, v.to);
     SetItemText(IDC_ACTION_TEXT, v.text);
     SetItemChecked(IDC_ACTION_INCLUDE_ORIGINAL, v.includeOriginal);
@@ -251,7 +251,8 @@ class CActionPage : public CPropertyPageBase {
     v.hide = IsItemChecked(IDC_ACTION_HIDE);
     const auto refusal = AcceptAction(v, m_rule);
     if (!refusal.Refused()) return true;
-    return Refuse(*this, m_services, refusal.text, refusal.caption, refusal.icon, IDC_ACTION_TO);
+    return Refuse(*this, m_services, refusal.text, refusal.caption, refusal.icon,
+                  refusal.focus == ActionField::Text ? IDC_ACTION_TEXT : IDC_ACTION_TO);
   }
 
  private:

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "mail_account.h"
+#include "settings_record.h"
 #include "settings_store.h"
 #include "text.h"
 
@@ -218,7 +219,7 @@ const CEntryValue kEntryValues[] = {
 };
 
 // Older versions named the accounts of an entry; a name longer than an account's can match none.
-constexpr std::size_t kStoredIdBytes = 60;
+constexpr std::size_t kStoredIdUnits = 60;
 
 std::string AccountKeyName(std::size_t k) {
   return "Account" + std::to_string(k);
@@ -244,10 +245,10 @@ bool CScheduleEntry::Load(CSettingsKey& parent, const std::string& subkey, const
     auto accountKey = key->OpenKey(AccountKeyName(static_cast<std::size_t>(k)), false);
     if (!accountKey) continue;
     CScheduledAccount scheduled;
-    accountKey->ReadString("ID", scheduled.id, kStoredIdBytes);
+    ReadTextValue(*accountKey, "ID", scheduled.id, kStoredIdUnits);
     if (scheduled.id.empty()) {
       std::string name;
-      if (accountKey->ReadString("Name", name, CMailAccount::kNameCapacity))
+      if (ReadTextValue(*accountKey, "Name", name, CMailAccount::kNameCapacity))
         if (CMailAccount* account = list.FindByName(name)) scheduled.id = account->id;
     }
     scheduled.id = CutChars(scheduled.id, CScheduledAccount::kIdCapacity - 1);
