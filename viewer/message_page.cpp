@@ -144,18 +144,26 @@ std::string Measured(Write write) {
 // ----- HTML -----
 
 // A URL as a browser reads it: the scheme (lower case, empty for a relative address), whether
-// it reaches the network, and whether it is safe to keep at all.
+// it reaches another machine, and whether it is safe to keep at all.
 struct CUrlKind {
   std::string scheme;
-  bool network = false;
+  bool network = false;  // loads from another machine: a web address, "//host" or "\\host"
+  bool web = false;      // http or https
   bool readable = true;
 };
 
 CUrlKind ClassifyUrl(std::string_view url) {
+  // Browsers drop every TAB, CR and LF anywhere in an address before reading it, so "/<TAB>/host"
+  // is "//host".
+  std::string stripped;
+  stripped.reserve(url.size());
+  for (const char c : url) {
+    if (c != '\t' && c != '\r' && c != '\n') stripped += c;
+  }
   CUrlKind kind;
   std::size_t at = 0;
-  while (at < url.size() && IsSpaceOrControl(url[at])) ++at;
-  const std::string_view rest = url.substr(at);
+  while (at < stripped.size() && IsSpaceOrControl(stripped[at])) ++at;
+  const std::string_view rest = std::string_view(stripped).substr(at);
   // "//host/x" takes the page's scheme; "\\host\x" is a network share: both load from elsewhere.
   if (rest.size() >= 2 && (rest[0] == '/' || rest[0] == '\\') && (rest[1] == '/' || rest[1] == '\\')) {
     kind.network = true;
@@ -166,7 +174,7 @@ CUrlKind ClassifyUrl(std::string_view url) {
     if (c == ':') {
       kind.scheme.assign(rest.substr(0, i));
       for (char& s : kind.scheme) s = Lower(s);
-      kind.network = kind.scheme == "http" || kind.scheme == "https";
+      kind.web = kind.network = kind.scheme == "http" || kind.scheme == "https";
       return kind;
     }
     if (c == '/' || c == '?' || c == '#') return kind;
@@ -179,10 +187,27 @@ CUrlKind ClassifyUrl(std::string_view url) {
   return kind;
 }
 
+// Whether a link (an address the browser goes to only when clicked) may stay.
 bool SchemeAllowed(const CUrlKind& kind) {
   if (!kind.readable) return false;
   const std::string& s = kind.scheme;
   return s.empty() || s == "http" || s == "https" || s == "mailto" || s == "news" || s == "cid";
+}
+
+// Whether an address the browser loads by itself (an image, a style sheet, a background) may
+// stay. A relative one would load the page file itself or the message file beside it, which
+// hold a stranger's text that was never made safe as a style sheet; a share or "//host" reaches
+// another machine by a protocol other than the web's. So: a part of this message, or with the
+// remote content let in, the web; remoteFound tells that a network address was left out.
+bool LoadAllowed(const CUrlKind& kind, bool allowRemote, bool& remoteFound) {
+  if (!kind.readable) return false;
+  if (kind.scheme == "cid") return true;
+  if (!kind.network) return false;
+  if (!allowRemote) {
+    remoteFound = true;
+    return false;
+  }
+  return kind.web;
 }
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
@@ -283,6 +308,60 @@ std::string QuoteAttribute(std::string_view value) {
   return out;
 }
 
+// "image-set(...)" (with its prefixed forms) and "image(...)" load plain strings as addresses,
+// without url(): a call with a string that may not load becomes "none".
+std::string SafeImageFunctions(const std::string& css, bool allowRemote, bool& remoteFound) {
+  std::string out;
+  out.reserve(css.size());
+  std::size_t at = 0;  // start of what is not yet copied
+  std::size_t i = 0;
+  while (i < css.size()) {
+    std::size_t name = 0;
+    if (Lower(css[i]) == 'i') {
+      if (StartsWithNoCase(css, i, "image-set("))
+        name = 10;
+      else if (StartsWithNoCase(css, i, "image("))
+        name = 6;
+    }
+    if (name == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + name;
+    std::size_t depth = 1;
+    bool keep = true;
+    while (j < css.size() && depth > 0) {
+      const char c = css[j];
+      if (c == '"' || c == '\'') {
+        std::string target;
+        std::size_t k = j + 1;
+        while (k < css.size() && css[k] != c) {
+          if (css[k] == '\\' && k + 1 < css.size()) target += css[k++];
+          target += css[k++];
+        }
+        if (!LoadAllowed(ClassifyUrl(target), allowRemote, remoteFound)) keep = false;
+        j = k < css.size() ? k + 1 : k;
+        continue;
+      }
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      ++j;
+    }
+    if (!keep) {
+      // A prefix ("-webkit-") goes with the name.
+      std::size_t start = i;
+      while (start > at && (IsAsciiAlnum(css[start - 1]) || css[start - 1] == '-' || css[start - 1] == '_'))
+        --start;
+      out.append(css, at, start - at);
+      out += "none";
+      at = j;
+    }
+    i = j;
+  }
+  out.append(css, at, std::string::npos);
+  return out;
+}
+
 // Style sheet text with everything that could run or load from the network taken out. Escapes
 // of letters and comments are undone first, so that no keyword hides behind them; the text is
 // empty when it asks for script or behaviours.
@@ -343,7 +422,10 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
       const std::size_t end = stop == std::string::npos ? plain.size() : stop;
       const std::string_view declaration = std::string_view(plain).substr(start, end - start);
       bool runs = false;
-      for (const std::string_view word : {"expression", "behavior", "binding", "javascript:", "vbscript:"}) {
+      // The old filters ("progid:...AlphaImageLoader(src=...)", also in "-ms-filter") load
+      // images by an address no url() shows.
+      for (const std::string_view word :
+           {"expression", "behavior", "binding", "javascript:", "vbscript:", "progid", "alphaimageloader"}) {
         if (FindNoCase(declaration, word, 0) != std::string_view::npos) runs = true;
       }
       if (!runs) kept.append(declaration);
@@ -387,13 +469,7 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
       at = arg;
       continue;
     }
-    const CUrlKind kind = ClassifyUrl(target);
-    bool keep = SchemeAllowed(kind);
-    if (keep && kind.network && !allowRemote) {
-      remoteFound = true;
-      keep = false;
-    }
-    if (keep) {
+    if (LoadAllowed(ClassifyUrl(target), allowRemote, remoteFound)) {
       out.append(plain, next, end - next);
     } else {
       out += next == url ? "none" : "@import \"\"";
@@ -401,6 +477,7 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
     at = end;
   }
   if (at < plain.size()) out.append(plain, at, std::string::npos);
+  out = SafeImageFunctions(out, allowRemote, remoteFound);
   // No "<" is needed in a style sheet, and without one no end tag can hide in it.
   std::string safe;
   safe.reserve(out.size());
@@ -432,20 +509,31 @@ EElement ElementRule(const std::string& name) {
 }
 
 // Attributes whose value is an address the browser loads by itself (as opposed to one it goes to
-// only when clicked).
+// only when clicked). A style sheet's link loads too.
 bool LoadsAddress(const std::string& attribute, const std::string& element) {
   if (attribute == "href" || attribute == "xlink:href") {
-    return element != "a" && element != "area" && element != "link";
+    return element != "a" && element != "area";
   }
   return attribute == "src" || attribute == "background" || attribute == "poster" || attribute == "lowsrc" ||
          attribute == "dynsrc" || attribute == "data" || attribute == "codebase" || attribute == "srcset" ||
-         attribute == "imagesrcset" || attribute == "manifest";
+         attribute == "imagesrcset" || attribute == "manifest" || attribute == "ping";
 }
 
 bool HoldsAddress(const std::string& attribute) {
   return attribute == "href" || attribute == "xlink:href" || attribute == "action" ||
          attribute == "formaction" || attribute == "cite" || attribute == "longdesc" ||
-         attribute == "usemap" || attribute == "profile" || attribute == "classid" || attribute == "ping";
+         attribute == "usemap" || attribute == "profile" || attribute == "classid";
+}
+
+// SVG presentation attributes are read as style values, url(...) included.
+bool IsPresentationWithUrl(const std::string& attribute) {
+  static constexpr std::string_view kNames[] = {"fill",       "stroke", "filter",       "mask",
+                                                "clip-path",  "marker", "marker-start", "marker-mid",
+                                                "marker-end", "cursor"};
+  for (const auto n : kNames) {
+    if (attribute == n) return true;
+  }
+  return false;
 }
 
 bool IsNameChar(char c) {
@@ -534,19 +622,15 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
     std::string rel = AttributeValue(tag, "rel");
     for (char& c : rel) c = Lower(c);
     if (rel.find("stylesheet") == std::string::npos) return std::string();
-    const CUrlKind kind = ClassifyUrl(DecodeReferences(AttributeValue(tag, "href")));
-    if (!SchemeAllowed(kind)) return std::string();
-    if (kind.network && !allowRemote) {
-      remoteFound = true;
+    if (!LoadAllowed(ClassifyUrl(DecodeReferences(AttributeValue(tag, "href"))), allowRemote, remoteFound))
       return std::string();
-    }
   }
   std::string out = "<" + tag.name;
   for (const auto& [name, raw] : tag.attributes) {
     // Event handlers run; a base for addresses could send relative ones elsewhere.
     if (!NameReadable(name) || StartsWithNoCase(name, 0, "on") || name == "xml:base") continue;
     std::string value = raw;
-    if (name == "style") {
+    if (name == "style" || IsPresentationWithUrl(name)) {
       value = SafeCss(DecodeReferences(raw), allowRemote, remoteFound);
     } else if (name == "srcset" || name == "imagesrcset") {
       value = DecodeReferences(raw);
@@ -559,23 +643,16 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
         while (u < end && IsSpaceOrControl(value[u])) ++u;
         std::size_t e = u;
         while (e < end && !IsSpaceOrControl(value[e])) ++e;
-        const CUrlKind kind = ClassifyUrl(value.substr(u, e - u));
-        if (!SchemeAllowed(kind)) keep = false;
-        if (kind.network && !allowRemote) {
-          remoteFound = true;
-          keep = false;
-        }
+        if (!LoadAllowed(ClassifyUrl(value.substr(u, e - u)), allowRemote, remoteFound)) keep = false;
         at = end + 1;
       }
       if (!keep) continue;
-    } else if (LoadsAddress(name, tag.name) || HoldsAddress(name)) {
+    } else if (LoadsAddress(name, tag.name)) {
       value = DecodeReferences(raw);
-      const CUrlKind kind = ClassifyUrl(value);
-      if (!SchemeAllowed(kind)) continue;
-      if (kind.network && LoadsAddress(name, tag.name) && !allowRemote) {
-        remoteFound = true;
-        continue;
-      }
+      if (!LoadAllowed(ClassifyUrl(value), allowRemote, remoteFound)) continue;
+    } else if (HoldsAddress(name)) {
+      value = DecodeReferences(raw);
+      if (!SchemeAllowed(ClassifyUrl(value))) continue;
     } else {
       // Kept as written (its references mean what they meant), with nothing that could end it
       // or look like markup.
