@@ -308,6 +308,58 @@ std::string QuoteAttribute(std::string_view value) {
   return out;
 }
 
+// The end of the CSS string whose quote is at text[quote]: after its closing quote, at the end
+// of the text, or at a line break, which makes it a bad string (bad set) whose text the
+// browser drops, going on with what follows the break as style sheet again. valueEnd: where
+// the string's text ends.
+std::size_t CssStringEnd(std::string_view text, std::size_t quote, std::size_t& valueEnd, bool& bad) {
+  bad = false;
+  std::size_t i = quote + 1;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == text[quote]) {
+      valueEnd = i;
+      return i + 1;
+    }
+    if (c == '\n' || c == '\r' || c == '\f') {
+      bad = true;
+      break;
+    }
+    i += c == '\\' && i + 1 < text.size() ? 2 : 1;
+  }
+  valueEnd = i;
+  return i;
+}
+
+// The next "url(" or "@import" from from on that the browser reads as one: not inside a
+// string, not escaped. isUrl tells which.
+std::size_t NextAddressWord(std::string_view css, std::size_t from, bool& isUrl) {
+  std::size_t i = from;
+  while (i < css.size()) {
+    const char c = css[i];
+    if (c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      std::size_t valueEnd = 0;
+      bool bad = false;
+      i = CssStringEnd(css, i, valueEnd, bad);
+      continue;
+    }
+    if (Lower(c) == 'u' && StartsWithNoCase(css, i, "url(")) {
+      isUrl = true;
+      return i;
+    }
+    if (c == '@' && StartsWithNoCase(css, i, "@import")) {
+      isUrl = false;
+      return i;
+    }
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
 // "image-set(...)" (with its prefixed forms) and "image(...)" load plain strings as addresses,
 // without url(): a call with a string that may not load becomes "none".
 std::string SafeImageFunctions(const std::string& css, bool allowRemote, bool& remoteFound) {
@@ -316,6 +368,16 @@ std::string SafeImageFunctions(const std::string& css, bool allowRemote, bool& r
   std::size_t at = 0;  // start of what is not yet copied
   std::size_t i = 0;
   while (i < css.size()) {
+    if (css[i] == '\\') {
+      i += 2;
+      continue;
+    }
+    if (css[i] == '"' || css[i] == '\'') {
+      std::size_t valueEnd = 0;
+      bool bad = false;
+      i = CssStringEnd(css, i, valueEnd, bad);
+      continue;
+    }
     std::size_t name = 0;
     if (Lower(css[i]) == 'i') {
       if (StartsWithNoCase(css, i, "image-set("))
@@ -333,14 +395,12 @@ std::string SafeImageFunctions(const std::string& css, bool allowRemote, bool& r
     while (j < css.size() && depth > 0) {
       const char c = css[j];
       if (c == '"' || c == '\'') {
-        std::string target;
-        std::size_t k = j + 1;
-        while (k < css.size() && css[k] != c) {
-          if (css[k] == '\\' && k + 1 < css.size()) target += css[k++];
-          target += css[k++];
-        }
-        if (!LoadAllowed(ClassifyUrl(target), allowRemote, remoteFound)) keep = false;
-        j = k < css.size() ? k + 1 : k;
+        bool bad = false;
+        std::size_t valueEnd = 0;
+        const std::size_t end = CssStringEnd(css, j, valueEnd, bad);
+        const std::string target = css.substr(j + 1, valueEnd - j - 1);
+        if (bad || !LoadAllowed(ClassifyUrl(target), allowRemote, remoteFound)) keep = false;
+        j = end;
         continue;
       }
       if (c == '(') ++depth;
@@ -365,7 +425,15 @@ std::string SafeImageFunctions(const std::string& css, bool allowRemote, bool& r
 // Style sheet text with everything that could run or load from the network taken out. Escapes
 // of letters and comments are undone first, so that no keyword hides behind them; the text is
 // empty when it asks for script or behaviours.
-std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
+std::string SafeCss(std::string_view rawCss, bool allowRemote, bool& remoteFound) {
+  // Line breaks as the browser reads them first: CR LF, CR and FF are each one LF.
+  std::string css;
+  css.reserve(rawCss.size());
+  for (std::size_t i = 0; i < rawCss.size(); ++i) {
+    const char c = rawCss[i];
+    if (c == '\r' && i + 1 < rawCss.size() && rawCss[i + 1] == '\n') continue;
+    css += c == '\r' || c == '\f' ? '\n' : c;
+  }
   std::string plain;
   plain.reserve(css.size());
   for (std::size_t i = 0; i < css.size();) {
@@ -438,41 +506,40 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
   std::string out;
   out.reserve(plain.size());
   std::size_t at = 0;
-  std::size_t url = FindNoCase(plain, "url(", 0);
-  std::size_t import = FindNoCase(plain, "@import", 0);
   while (at < plain.size()) {
-    // Each is searched again only once passed, so the text is read once.
-    if (url < at) url = FindNoCase(plain, "url(", at);
-    if (import < at) import = FindNoCase(plain, "@import", at);
-    const std::size_t next = url < import ? url : import;
+    bool isUrl = false;
+    const std::size_t next = NextAddressWord(plain, at, isUrl);
     if (next == std::string_view::npos) break;
     out.append(plain, at, next - at);
-    std::size_t arg = next + (next == url ? 4 : 7);
+    std::size_t arg = next + (isUrl ? 4 : 7);
     while (arg < plain.size() && IsSpaceOrControl(plain[arg])) ++arg;
     std::size_t end = arg;
     std::string target;
-    if (arg < plain.size() && (plain[arg] == '"' || plain[arg] == '\'')) {
-      const std::size_t close = plain.find(plain[arg], arg + 1);
-      end = close == std::string::npos ? plain.size() : close + 1;
-      target = plain.substr(arg + 1, (close == std::string::npos ? plain.size() : close) - arg - 1);
-    } else if (next == url) {
+    bool bad = false;  // a string a line break ended: no address, and what follows it is live
+    const bool quoted = arg < plain.size() && (plain[arg] == '"' || plain[arg] == '\'');
+    if (quoted) {
+      std::size_t valueEnd = 0;
+      end = CssStringEnd(plain, arg, valueEnd, bad);
+      target = plain.substr(arg + 1, valueEnd - arg - 1);
+    } else if (isUrl) {
       const std::size_t close = plain.find(')', arg);
       end = close == std::string::npos ? plain.size() : close;
       target = plain.substr(arg, end - arg);
     }
-    if (next == url) {
-      const std::size_t close = plain.find(')', end);
-      end = close == std::string::npos ? plain.size() : close + 1;
-    } else if (target.empty()) {
+    if (isUrl) {
+      const std::size_t close = bad ? end : plain.find(')', end);
+      end = close == std::string::npos ? plain.size() : bad ? close : close + 1;
+    } else if (!quoted) {
       // "@import" followed by url(...) is judged by its url.
       out += "@import ";
       at = arg;
       continue;
     }
-    if (LoadAllowed(ClassifyUrl(target), allowRemote, remoteFound)) {
+    if (!bad && LoadAllowed(ClassifyUrl(target), allowRemote, remoteFound)) {
       out.append(plain, next, end - next);
     } else {
-      out += next == url ? "none" : "@import \"\"";
+      // An "@import" rule goes whole: an empty address would name the page itself.
+      if (isUrl) out += "none";
     }
     at = end;
   }

@@ -100,7 +100,7 @@ TEST(SafeHtml, LeavesNothingThatRunsAndNoRemoteContentUnlessAllowed) {
       {"<p style=\"background:u\\72l(http://evil/x)\">x", false, "<p style=\"background:none\">x", true},
       {"<style>p{color:red} body{background:url('https://example.com/b.png')}</style>", false,
        "<style>p{color:red} body{background:none}</style>", true},
-      {"<style>@import \"http://example.com/s.css\";</style>", false, "<style>@import \"\";</style>", true},
+      {"<style>@import \"http://example.com/s.css\";</style>", false, "<style>;</style>", true},
       {"<link rel=stylesheet href=\"http://example.com/s.css\">x", false, "x", true},
       {"<link rel=stylesheet href=\"http://example.com/s.css\">x", true,
        "<link rel=\"stylesheet\" href=\"http://example.com/s.css\">x", false},
@@ -121,12 +121,16 @@ TEST(SafeHtml, LeavesNothingThatRunsAndNoRemoteContentUnlessAllowed) {
       // Browsers drop TAB, CR and LF anywhere in an address: these are "//host".
       {"<link rel=stylesheet href=\"/\t/evil.example/x.css\">x", false, "x", true},
       {"<img src=\"/&#9;/evil.example/t.gif\" alt=a>", false, "<img alt=\"a\">", true},
-      {"<p style=\"background:url('/\r\n/evil.example/b.png')\">x", false, "<p style=\"background:none\">x",
+      {"<link rel=stylesheet href=\"/\r\n/evil.example/x.css\">x", true, "x", false},
+      // In a style sheet a line break inside a string ends it, unless escaped: the escape is dropped.
+      {"<p style=\"background:url('/\\\n/evil.example/b.png')\">x", false, "<p style=\"background:none\">x",
        true},
+      {"<style>@import 'http://example.com/a.css\n;p{background:url(/x.png)}';</style>", true,
+       "<style>\n;p{background:none}';</style>", false},
       // Nothing loads from beside the page (the page itself, the message file) but parts of the message.
       {"<link rel=stylesheet href=\"twtmp0.mime\">x", true, "x", false},
       {"<style>@import \"Tidewatch_tmp0.htm\"; @import url(#x); @import url(cid:s@x);</style>", true,
-       "<style>@import \"\"; @import none; @import url(cid:s@x);</style>", false},
+       "<style>; @import none; @import url(cid:s@x);</style>", false},
       {"<img src=\"a.png\" lowsrc=\"file:///c:/x.png\"><img src=\"cid:a@x\">", true,
        "<img><img src=\"cid:a@x\">", false},
       // SVG presentation attributes are style values.
