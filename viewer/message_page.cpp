@@ -744,6 +744,40 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
 
 }  // namespace
 
+std::size_t PlainTextFitting(const std::string& text, std::size_t budget) {
+  // The pieces EscapeText makes, and LinkAddresses writing each address twice inside its anchor.
+  // Escaping makes no link prefix and removes none, and an address ends where its escaped form
+  // does (a tab, "<" or ">" escaped does not end it).
+  static constexpr std::size_t kAnchor = sizeof "<A href=\"\"></A>" - 1;
+  std::size_t grown = 0;
+  bool inAddress = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inAddress && EndsAddress(c) && c != '\t' && c != '<' && c != '>') inAddress = false;
+    if (!inAddress && StartsLinkPrefix(c)) {
+      for (const std::string_view p : kLinkPrefixes) {
+        if (std::string_view(text).substr(i, p.size()) == p) {
+          inAddress = true;
+          grown += kAnchor;
+          break;
+        }
+      }
+    }
+    std::size_t piece = 1;
+    switch (c) {
+      case '\t': piece = 24; break;
+      case '&': piece = 5; break;
+      case '<':
+      case '>': piece = 4; break;
+      case '\n': piece = 6; break;
+      default: break;
+    }
+    grown += inAddress ? 2 * piece : piece;
+    if (grown > budget) return i;
+  }
+  return text.size();
+}
+
 std::string PlainTextToHtml(const std::string& text) {
   return LinkUrls(Measured([&text](auto&& emit) { EscapeText(text, emit); }));
 }
@@ -776,10 +810,18 @@ std::string PlainTextPageOf(const std::string& convertedText, const std::string&
   return page;
 }
 
-std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFound) {
+std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFound, std::size_t maxSize,
+                     bool* cut) {
   remoteFound = false;
+  if (cut) *cut = false;
   std::string out;
-  out.reserve(html.size());
+  out.reserve(html.size() < maxSize ? html.size() : maxSize);
+  // Whether a piece that may grow to size still fits; when not, the text ends there.
+  const auto fits = [&](std::size_t size) {
+    if (size <= maxSize && out.size() <= maxSize - size) return true;
+    if (cut) *cut = true;
+    return false;
+  };
   std::string skipping;  // the element whose content is being left out
   std::size_t skipDepth = 0;
   std::size_t i = 0;
@@ -790,7 +832,10 @@ std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFoun
       continue;
     }
     if (c != '<') {
-      if (skipping.empty()) out += c;
+      if (skipping.empty()) {
+        if (!fits(1)) break;
+        out += c;
+      }
       ++i;
       continue;
     }
@@ -816,13 +861,18 @@ std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFoun
         i + 1 < html.size() && (IsAsciiAlpha(html[i + 1]) ||
                                 (html[i + 1] == '/' && i + 2 < html.size() && IsAsciiAlpha(html[i + 2])));
     if (!tagStart) {
-      if (skipping.empty()) out += "&lt;";
+      if (skipping.empty()) {
+        if (!fits(4)) break;
+        out += "&lt;";
+      }
       ++i;
       continue;
     }
     CTag tag;
     const std::size_t next = ReadTag(html, i, tag);
     if (next == std::string::npos) break;  // a tag the text ends inside shows nothing
+    // Escaping can make a value six times as long ("&quot;").
+    if (skipping.empty() && !fits(6 * (next - i) + 8)) break;
     i = next;
     if (!skipping.empty()) {
       if (tag.name == skipping) {
@@ -841,6 +891,8 @@ std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFoun
       const std::size_t close = FindNoCase(html, "</" + tag.name, i);
       const std::size_t contentEnd = close == std::string::npos ? html.size() : close;
       if (tag.name == "style") {
+        // A style sheet can grow four times ("\\3c ").
+        if (!fits(4 * (contentEnd - i) + 16)) break;
         out += "<style>";
         out += SafeCss(std::string_view(html).substr(i, contentEnd - i), allowRemote, remoteFound);
         out += "</style>";

@@ -247,27 +247,18 @@ void CTidereadDoc::OpenText(std::string&& messageText, const std::string& fontSi
 }
 
 void CTidereadDoc::BuildPage() {
+  // Escapes, links and markup make a page larger than its body: a body that would grow more
+  // than a few times its own size is shown as far as that allows.
+  const std::size_t budget = 2 * m_body.size() + (std::size_t{1} << 20);
   if (m_html) {
     bool remoteFound = false;
-    m_shownText = SafeHtml(m_body, m_remoteShown, remoteFound);
+    bool cut = false;
+    m_shownText = SafeHtml(m_body, m_remoteShown, remoteFound, budget, &cut);
+    if (cut) m_shownText += kTooLongNote;
     m_remoteBlocked = remoteFound && !m_remoteShown;
     m_page = kPageCharsetLine + m_shownText;
   } else {
-    // Tabs and markup characters grow many times over in the page: a text made of them is
-    // shown as far as a few times its own size allows.
-    const std::size_t budget = 2 * m_body.size() + (std::size_t{1} << 20);
-    std::size_t grown = 0;
-    std::size_t shown = 0;
-    for (; shown < m_body.size() && grown <= budget; ++shown) {
-      switch (m_body[shown]) {
-        case '\t': grown += 24; break;
-        case '&': grown += 5; break;
-        case '<':
-        case '>': grown += 4; break;
-        case '\n': grown += 6; break;
-        default: grown += 1;
-      }
-    }
+    const std::size_t shown = PlainTextFitting(m_body, budget);
     if (shown < m_body.size()) {
       m_body = CutUtf8(std::move(m_body), shown);
       m_body += kTooLongNote;

@@ -209,6 +209,46 @@ TEST(CTidereadDoc, PlainTextThatWouldGrowTooMuchIsCut) {
   EXPECT_NE(doc.ShownText().find("[The rest of this message is too long to show.]"), std::string::npos);
 }
 
+std::string Repeated(const std::string& piece, std::size_t bytes) {
+  std::string text;
+  while (text.size() + piece.size() <= bytes) text += piece;
+  return text;
+}
+
+TEST(CTidereadDoc, NoBodyGrowsItsPagePastTwiceItsSizeAndAMegabyte) {
+  constexpr std::size_t kBody = std::size_t{1} << 20;
+  const std::string html = "Content-Type: text/html\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"shares, each a link", "\r\n" + Repeated("\\\\ ", kBody)},
+      {"addresses of tabs", "\r\n" + Repeated("http://\t\t\t\t\n", kBody)},
+      {"ampersands in addresses", "\r\n" + Repeated("ftp://&&&&&&&&&&&&&&&& ", kBody)},
+      {"brackets in HTML text", html + std::string(kBody, '<')},
+      {"quotes in an attribute", html + "<p title='" + std::string(kBody - 12, '"') + "'>x"},
+      {"attributes without values", html + "<p" + Repeated(" a", kBody - 4) + ">"},
+      {"brackets in a style sheet", html + "<style>" + std::string(kBody - 16, '<') + "</style>"},
+  };
+  for (const auto& c : cases) {
+    CTidereadDoc doc;
+    doc.OpenText(c.message, "+0");
+    EXPECT_LE(doc.Page().size(), 2 * kBody + (std::size_t{1} << 20) + 256) << c.name;
+    EXPECT_NE(doc.ShownText().find("[The rest of this message is too long to show.]"), std::string::npos)
+        << c.name;
+    doc.ShowRemoteContent();
+    EXPECT_LE(doc.Page().size(), 2 * kBody + (std::size_t{1} << 20) + 256) << c.name;
+  }
+}
+
+TEST(CTidereadDoc, PagesStartWithAUtf8ByteOrderMark) {
+  for (const char* message : {"Subject: s\r\n\r\nplain", "Content-Type: text/html\r\n\r\n<p>html"}) {
+    CTidereadDoc doc;
+    doc.OpenText(std::string(message), "+0");
+    EXPECT_EQ(doc.Page().substr(0, 3), "\xEF\xBB\xBF") << message;
+  }
+}
+
 class CTidereadDocFile : public ::testing::Test {
  protected:
   void SetUp() override {
