@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
+#include "file_access.h"
 #include "message_page.h"
 
 namespace tw::viewer {
@@ -262,13 +262,19 @@ class CTidereadDocFile : public ::testing::Test {
     std::filesystem::remove_all(m_dir, ignored);
   }
   std::string Write(const char* name, const std::string& bytes) {
-    const std::string path = (m_dir / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string path = (m_dir / name).u8string();
+    const CFilePtr file = OpenFile(path, "wb");
+    if (file) std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     return path;
   }
   static std::string Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (const CFilePtr file = OpenFile(path, "rb")) {
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        bytes.append(buffer, got);
+    }
+    return bytes;
   }
   std::filesystem::path m_dir;
 };
@@ -296,7 +302,7 @@ TEST_F(CTidereadDocFile, RefusedFilesLeaveTheDocumentAsItWas) {
   std::string error;
   ASSERT_TRUE(doc.Open(Write("m.txt", "Subject: kept\n\nbody\n"), "+0", error));
 
-  const std::string missing = (m_dir / "missing.txt").string();
+  const std::string missing = (m_dir / "missing.txt").u8string();
   EXPECT_FALSE(doc.Open(missing, "+0", error));
   EXPECT_EQ(error, "Unable to open temp file " + missing);
   EXPECT_EQ(doc.Headers().subject, "kept");
@@ -313,13 +319,13 @@ TEST_F(CTidereadDocFile, SaveWritesTheShownTextOrTheWholeMessage) {
   CTidereadDoc doc;
   std::string error;
   ASSERT_TRUE(doc.Open(Write("m.txt", "Subject: s\n\na<b\n"), "+0", error));
-  const std::string shown = (m_dir / "shown.htm").string();
-  const std::string whole = (m_dir / "whole.htm").string();
+  const std::string shown = (m_dir / "shown.htm").u8string();
+  const std::string whole = (m_dir / "whole.htm").u8string();
   ASSERT_TRUE(doc.Save(shown, false));
   ASSERT_TRUE(doc.Save(whole, true));
   EXPECT_EQ(Read(shown), "a&lt;b<BR />");
   EXPECT_EQ(Read(whole), "Subject: s\r\n\r\na<b\r\n");
-  EXPECT_FALSE(doc.Save((m_dir / "no" / "such" / "folder.htm").string(), false));
+  EXPECT_FALSE(doc.Save((m_dir / "no" / "such" / "folder.htm").u8string(), false));
 }
 
 TEST(CTidereadDoc, DeleteContentsEmptiesTheMessageText) {
