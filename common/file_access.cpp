@@ -1,23 +1,22 @@
 #include "file_access.h"
 
-#include <cstdio>
-
 #ifdef _WIN32
 #include "utf.h"
 #endif
 
 namespace tw {
 
-bool FileIsReadable(const std::string& path) {
-  if (path.empty()) return false;
+CFilePtr OpenFile(const std::string& path, const char* mode) {
+  if (path.empty()) return nullptr;
 #ifdef _WIN32
-  std::FILE* file = _wfopen(Widen(path).c_str(), L"rb");
+  return CFilePtr(_wfopen(Widen(path).c_str(), Widen(mode).c_str()));
 #else
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  return CFilePtr(std::fopen(path.c_str(), mode));
 #endif
-  if (!file) return false;
-  std::fclose(file);
-  return true;
+}
+
+bool FileIsReadable(const std::string& path) {
+  return OpenFile(path, "rb") != nullptr;
 }
 
 }  // namespace tw

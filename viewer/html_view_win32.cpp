@@ -56,8 +56,10 @@ bool EndsLine(const std::string& name) {
 
 // Decodes the entity at html[amp] ('&'); false leaves the ampersand as written.
 bool DecodeEntity(const std::string& html, std::size_t amp, std::string& out, std::size_t& next) {
-  const std::size_t semicolon = html.find(';', amp);
-  if (semicolon == std::string::npos || semicolon - amp > 10) return false;
+  // An entity is short: its end is looked for only that far, so a text of "&" stays linear.
+  std::size_t semicolon = amp + 1;
+  while (semicolon < html.size() && semicolon - amp <= 10 && html[semicolon] != ';') ++semicolon;
+  if (semicolon - amp > 10 || semicolon >= html.size() || html[semicolon] != ';') return false;
   const std::string name = html.substr(amp + 1, semicolon - amp - 1);
   char32_t code = 0;
   if (name.size() > 1 && name[0] == '#') {

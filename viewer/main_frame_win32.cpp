@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 namespace tw::viewer {
 
 const wchar_t kViewerTitle[] = L"Tidewatch Message Viewer";
+const wchar_t kOutOfMemoryText[] = L"There is not enough memory to show this message.";
 
 namespace {
 
@@ -215,7 +217,19 @@ LRESULT CALLBACK CMainFrame::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPAR
     frame->m_hwnd = nullptr;
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
-  return frame->Handle(msg, wParam, lParam);
+  try {
+    return frame->Handle(msg, wParam, lParam);
+  } catch (const std::bad_alloc&) {
+    // A message too large for the memory left: say so rather than vanish.
+    frame->OutOfMemory();
+    return 0;
+  }
+}
+
+void CMainFrame::OutOfMemory() {
+  // What the document holds may be half made: let it go, which also gives the memory back.
+  m_doc = CTidereadDoc();
+  Tell(kOutOfMemoryText, MB_OK | MB_ICONEXCLAMATION);
 }
 
 INT_PTR CALLBACK CMainFrame::HeaderProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
@@ -665,8 +679,20 @@ void CMainFrame::SetFontSize(const std::string& fontSize) {
 }
 
 void CMainFrame::SaveAs() {
+  const std::wstring path = m_options.chooseSaveFile ? m_options.chooseSaveFile(m_hwnd, L"MailMessage.htm")
+                                                     : ChooseSaveFile(L"MailMessage.htm");
+  if (path.empty()) return;
+  // Ctrl held while the file is written: the whole message as read rather than the shown text.
+  const bool wholeMessage = GetKeyState(VK_CONTROL) < 0;
+  if (!m_doc.Save(Narrow(path), wholeMessage)) {
+    const std::wstring text = L"Unable to save the message in " + path + L".";
+    Tell(text, MB_OK | MB_ICONEXCLAMATION);
+  }
+}
+
+std::wstring CMainFrame::ChooseSaveFile(const std::wstring& proposed) {
   std::vector<wchar_t> file(MAX_PATH * 4, L'\0');
-  lstrcpynW(file.data(), L"MailMessage.htm", static_cast<int>(file.size()));
+  lstrcpynW(file.data(), proposed.c_str(), static_cast<int>(file.size()));
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = m_hwnd;
@@ -675,13 +701,8 @@ void CMainFrame::SaveAs() {
   dialog.nMaxFile = static_cast<DWORD>(file.size());
   dialog.lpstrDefExt = L"htm";
   dialog.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
-  if (!GetSaveFileNameW(&dialog)) return;
-  // Ctrl held while the file is written: the whole message as read rather than the shown text.
-  const bool wholeMessage = GetKeyState(VK_CONTROL) < 0;
-  if (!m_doc.Save(Narrow(file.data()), wholeMessage)) {
-    const std::wstring text = std::wstring(L"Unable to save the message in ") + file.data() + L".";
-    Tell(text, MB_OK | MB_ICONEXCLAMATION);
-  }
+  if (!GetSaveFileNameW(&dialog)) return std::wstring();
+  return file.data();
 }
 
 void CMainFrame::PrintSetup() {
@@ -754,7 +775,13 @@ int RunTideread(HINSTANCE instance, const wchar_t* commandLine, int show) {
   {
     CMainFrame frame(instance, CFrameOptions());
     if (frame.Create(show)) {
-      if (!file.empty()) frame.Open(file);
+      if (!file.empty()) {
+        try {
+          frame.Open(file);
+        } catch (const std::bad_alloc&) {
+          frame.OutOfMemory();
+        }
+      }
       MSG msg{};
       while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (frame.TranslateKeys(msg)) continue;

@@ -16,6 +16,8 @@ namespace tw::viewer {
 
 // The part of every viewer frame's title after the subject; the watcher finds a running viewer by it.
 extern const wchar_t kViewerTitle[];
+// Told when a message needs more memory than is left.
+extern const wchar_t kOutOfMemoryText[];
 
 // The data words of the WM_COPYDATA messages between the viewer and the watcher.
 enum ViewerCopyData : ULONG_PTR {
@@ -37,6 +39,9 @@ struct CFrameOptions {
   bool quitOnDestroy = true;
   // Tells the user something (text, MB_ flags); tests answer instead of a person.
   std::function<int(HWND owner, const std::wstring& text, UINT flags)> messageBox;
+  // Save As asks where to write (the proposed name given); empty when the user cancels. Tests
+  // answer instead of the common dialog.
+  std::function<std::wstring(HWND owner, const std::wstring& proposed)> chooseSaveFile;
 };
 
 class CMainFrame {
@@ -65,6 +70,8 @@ class CMainFrame {
   HWND RemoteBar() const { return m_remoteBar; }
   // Asks the watcher whether the message commands apply now and enables them by its answer.
   void UpdateCommandStates();
+  // A message ran out of memory: the document is let go and the user told.
+  void OutOfMemory();
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -90,6 +97,7 @@ class CMainFrame {
   void ToggleStatusBar();
   void SetFontSize(const std::string& fontSize);
   void SaveAs();
+  std::wstring ChooseSaveFile(const std::wstring& proposed);
   void PrintSetup();
   std::wstring Prompt(int id, bool tip) const;
   int Tell(const std::wstring& text, UINT flags);

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "html_view_win32.h"
 #include "tideread_resource.h"
+#include "utf.h"
 #include "viewer_settings_win32.h"
 
 namespace tw::viewer {
@@ -132,6 +134,10 @@ class MainFrameTest : public ::testing::Test {
       told.push_back(text);
       return IDOK;
     };
+    options.chooseSaveFile = [this](HWND, const std::wstring& proposed) {
+      proposedNames.push_back(proposed);
+      return saveAnswer;
+    };
     frame = std::make_unique<CMainFrame>(GetModuleHandleW(nullptr), options);
     EXPECT_TRUE(frame->Create(SW_SHOWNOACTIVATE));
     Pump(50);
@@ -146,6 +152,8 @@ class MainFrameTest : public ::testing::Test {
 
   std::unique_ptr<CMainFrame> frame;
   std::vector<std::wstring> told;
+  std::wstring saveAnswer;  // where Save As writes; empty: the user cancels
+  std::vector<std::wstring> proposedNames;
 };
 
 TEST_F(MainFrameTest, OpensTheMessageIntoHeaderPaneTitleAndView) {
@@ -172,6 +180,50 @@ TEST_F(MainFrameTest, ACopiedPathReplacesTheMessageAndTitle) {
   EXPECT_EQ(FieldOf(f, IDC_VIEWER_CC), L"");
   EXPECT_NE(f.ViewText().find(L"Cards are punched."), std::wstring::npos);
   EXPECT_EQ(f.ViewText().find(L"algebraic"), std::wstring::npos);
+}
+
+std::string WideFileBytes(const std::wstring& path) {
+  std::string bytes;
+  if (std::FILE* file = _wfopen(path.c_str(), L"rb")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, got);
+    std::fclose(file);
+  }
+  return bytes;
+}
+
+// A user whose name has an accent has one in the temporary folder too.
+TEST_F(MainFrameTest, OpensAndSavesInAFolderWithAnAccentedName) {
+  const std::wstring folder = TempPath(L"Tideread \u00E9t\u00E9");
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring message = folder + L"\\twtmp0.mime";
+  const std::wstring saved = folder + L"\\Sauv\u00E9.htm";
+  if (std::FILE* file = _wfopen(message.c_str(), L"wb")) {
+    std::fputs(kFirstMessage, file);
+    std::fclose(file);
+  }
+  // As the watcher hands it over: the path in the ANSI code page.
+  char ansi[MAX_PATH] = {};
+  BOOL lossy = FALSE;
+  ASSERT_GT(
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, message.c_str(), -1, ansi, MAX_PATH, nullptr, &lossy),
+      0);
+  ASSERT_FALSE(lossy) << "the ANSI code page has no \"\u00E9\"";
+  CMainFrame& f = Start();
+  COPYDATASTRUCT copy{kCopyDataOpenFile, MAX_PATH, ansi};
+  EXPECT_EQ(SendMessageW(f.Handle(), WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy)), 1);
+  EXPECT_TRUE(told.empty()) << (told.empty() ? "" : Narrow(told[0]));
+  EXPECT_EQ(FieldOf(f, IDC_VIEWER_SUBJECT), L"Engine notes");
+
+  saveAnswer = saved;
+  SendMessageW(f.Handle(), WM_COMMAND, ID_VIEWER_FILE_SAVE_AS, 0);
+  EXPECT_EQ(proposedNames, std::vector<std::wstring>{L"MailMessage.htm"});
+  EXPECT_TRUE(told.empty()) << (told.empty() ? "" : Narrow(told[0]));
+  EXPECT_EQ(WideFileBytes(saved), "The engine weaves algebraic patterns.<BR />");
+
+  DeleteFileW(saved.c_str());
+  DeleteFileW(message.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(MainFrameTest, AnUnreadableFileIsToldAndLeavesTheView) {
@@ -348,6 +400,13 @@ TEST(ReadableTextTest, ShowsWhatABrowserWouldWrite) {
       {"cut <b", "cut"},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadableText(c.html), c.text) << c.html;
+}
+
+// An "&" that starts no entity is looked at for a few characters only: a megabyte of them, which
+// searched to the end for every one took minutes, comes back as it went in.
+TEST(ReadableTextTest, AMegabyteOfAmpersandsComesBackAsItWentIn) {
+  const std::string ampersands(std::size_t{1} << 20, '&');
+  EXPECT_EQ(ReadableText(ampersands + ";"), ampersands + ";");
 }
 
 TEST(CommandLineFileTest, TakesAQuotedOrTheWholeLine) {

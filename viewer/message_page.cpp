@@ -144,18 +144,26 @@ std::string Measured(Write write) {
 // ----- HTML -----
 
 // A URL as a browser reads it: the scheme (lower case, empty for a relative address), whether
-// it reaches the network, and whether it is safe to keep at all.
+// it reaches another machine, and whether it is safe to keep at all.
 struct CUrlKind {
   std::string scheme;
-  bool network = false;
+  bool network = false;  // loads from another machine: a web address, "//host" or "\\host"
+  bool web = false;      // http or https
   bool readable = true;
 };
 
 CUrlKind ClassifyUrl(std::string_view url) {
+  // Browsers drop every TAB, CR and LF anywhere in an address before reading it, so "/<TAB>/host"
+  // is "//host".
+  std::string stripped;
+  stripped.reserve(url.size());
+  for (const char c : url) {
+    if (c != '\t' && c != '\r' && c != '\n') stripped += c;
+  }
   CUrlKind kind;
   std::size_t at = 0;
-  while (at < url.size() && IsSpaceOrControl(url[at])) ++at;
-  const std::string_view rest = url.substr(at);
+  while (at < stripped.size() && IsSpaceOrControl(stripped[at])) ++at;
+  const std::string_view rest = std::string_view(stripped).substr(at);
   // "//host/x" takes the page's scheme; "\\host\x" is a network share: both load from elsewhere.
   if (rest.size() >= 2 && (rest[0] == '/' || rest[0] == '\\') && (rest[1] == '/' || rest[1] == '\\')) {
     kind.network = true;
@@ -166,7 +174,7 @@ CUrlKind ClassifyUrl(std::string_view url) {
     if (c == ':') {
       kind.scheme.assign(rest.substr(0, i));
       for (char& s : kind.scheme) s = Lower(s);
-      kind.network = kind.scheme == "http" || kind.scheme == "https";
+      kind.web = kind.network = kind.scheme == "http" || kind.scheme == "https";
       return kind;
     }
     if (c == '/' || c == '?' || c == '#') return kind;
@@ -179,10 +187,27 @@ CUrlKind ClassifyUrl(std::string_view url) {
   return kind;
 }
 
+// Whether a link (an address the browser goes to only when clicked) may stay.
 bool SchemeAllowed(const CUrlKind& kind) {
   if (!kind.readable) return false;
   const std::string& s = kind.scheme;
   return s.empty() || s == "http" || s == "https" || s == "mailto" || s == "news" || s == "cid";
+}
+
+// Whether an address the browser loads by itself (an image, a style sheet, a background) may
+// stay. A relative one would load the page file itself or the message file beside it, which
+// hold a stranger's text that was never made safe as a style sheet; a share or "//host" reaches
+// another machine by a protocol other than the web's. So: a part of this message, or with the
+// remote content let in, the web; remoteFound tells that a network address was left out.
+bool LoadAllowed(const CUrlKind& kind, bool allowRemote, bool& remoteFound) {
+  if (!kind.readable) return false;
+  if (kind.scheme == "cid") return true;
+  if (!kind.network) return false;
+  if (!allowRemote) {
+    remoteFound = true;
+    return false;
+  }
+  return kind.web;
 }
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
@@ -283,10 +308,132 @@ std::string QuoteAttribute(std::string_view value) {
   return out;
 }
 
+// The end of the CSS string whose quote is at text[quote]: after its closing quote, at the end
+// of the text, or at a line break, which makes it a bad string (bad set) whose text the
+// browser drops, going on with what follows the break as style sheet again. valueEnd: where
+// the string's text ends.
+std::size_t CssStringEnd(std::string_view text, std::size_t quote, std::size_t& valueEnd, bool& bad) {
+  bad = false;
+  std::size_t i = quote + 1;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == text[quote]) {
+      valueEnd = i;
+      return i + 1;
+    }
+    if (c == '\n' || c == '\r' || c == '\f') {
+      bad = true;
+      break;
+    }
+    i += c == '\\' && i + 1 < text.size() ? 2 : 1;
+  }
+  valueEnd = i;
+  return i;
+}
+
+// The next "url(" or "@import" from from on that the browser reads as one: not inside a
+// string, not escaped. isUrl tells which.
+std::size_t NextAddressWord(std::string_view css, std::size_t from, bool& isUrl) {
+  std::size_t i = from;
+  while (i < css.size()) {
+    const char c = css[i];
+    if (c == '\\') {
+      i += 2;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      std::size_t valueEnd = 0;
+      bool bad = false;
+      i = CssStringEnd(css, i, valueEnd, bad);
+      continue;
+    }
+    if (Lower(c) == 'u' && StartsWithNoCase(css, i, "url(")) {
+      isUrl = true;
+      return i;
+    }
+    if (c == '@' && StartsWithNoCase(css, i, "@import")) {
+      isUrl = false;
+      return i;
+    }
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+// "image-set(...)" (with its prefixed forms) and "image(...)" load plain strings as addresses,
+// without url(): a call with a string that may not load becomes "none".
+std::string SafeImageFunctions(const std::string& css, bool allowRemote, bool& remoteFound) {
+  std::string out;
+  out.reserve(css.size());
+  std::size_t at = 0;  // start of what is not yet copied
+  std::size_t i = 0;
+  while (i < css.size()) {
+    if (css[i] == '\\') {
+      i += 2;
+      continue;
+    }
+    if (css[i] == '"' || css[i] == '\'') {
+      std::size_t valueEnd = 0;
+      bool bad = false;
+      i = CssStringEnd(css, i, valueEnd, bad);
+      continue;
+    }
+    std::size_t name = 0;
+    if (Lower(css[i]) == 'i') {
+      if (StartsWithNoCase(css, i, "image-set("))
+        name = 10;
+      else if (StartsWithNoCase(css, i, "image("))
+        name = 6;
+    }
+    if (name == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + name;
+    std::size_t depth = 1;
+    bool keep = true;
+    while (j < css.size() && depth > 0) {
+      const char c = css[j];
+      if (c == '"' || c == '\'') {
+        bool bad = false;
+        std::size_t valueEnd = 0;
+        const std::size_t end = CssStringEnd(css, j, valueEnd, bad);
+        const std::string target = css.substr(j + 1, valueEnd - j - 1);
+        if (bad || !LoadAllowed(ClassifyUrl(target), allowRemote, remoteFound)) keep = false;
+        j = end;
+        continue;
+      }
+      if (c == '(') ++depth;
+      if (c == ')') --depth;
+      ++j;
+    }
+    if (!keep) {
+      // A prefix ("-webkit-") goes with the name.
+      std::size_t start = i;
+      while (start > at && (IsAsciiAlnum(css[start - 1]) || css[start - 1] == '-' || css[start - 1] == '_'))
+        --start;
+      out.append(css, at, start - at);
+      out += "none";
+      at = j;
+    }
+    i = j;
+  }
+  out.append(css, at, std::string::npos);
+  return out;
+}
+
 // Style sheet text with everything that could run or load from the network taken out. Escapes
 // of letters and comments are undone first, so that no keyword hides behind them; the text is
 // empty when it asks for script or behaviours.
-std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
+std::string SafeCss(std::string_view rawCss, bool allowRemote, bool& remoteFound) {
+  // Line breaks as the browser reads them first: CR LF, CR and FF are each one LF.
+  std::string css;
+  css.reserve(rawCss.size());
+  for (std::size_t i = 0; i < rawCss.size(); ++i) {
+    const char c = rawCss[i];
+    if (c == '\r' && i + 1 < rawCss.size() && rawCss[i + 1] == '\n') continue;
+    css += c == '\r' || c == '\f' ? '\n' : c;
+  }
   std::string plain;
   plain.reserve(css.size());
   for (std::size_t i = 0; i < css.size();) {
@@ -343,7 +490,10 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
       const std::size_t end = stop == std::string::npos ? plain.size() : stop;
       const std::string_view declaration = std::string_view(plain).substr(start, end - start);
       bool runs = false;
-      for (const std::string_view word : {"expression", "behavior", "binding", "javascript:", "vbscript:"}) {
+      // The old filters ("progid:...AlphaImageLoader(src=...)", also in "-ms-filter") load
+      // images by an address no url() shows.
+      for (const std::string_view word :
+           {"expression", "behavior", "binding", "javascript:", "vbscript:", "progid", "alphaimageloader"}) {
         if (FindNoCase(declaration, word, 0) != std::string_view::npos) runs = true;
       }
       if (!runs) kept.append(declaration);
@@ -356,51 +506,45 @@ std::string SafeCss(std::string_view css, bool allowRemote, bool& remoteFound) {
   std::string out;
   out.reserve(plain.size());
   std::size_t at = 0;
-  std::size_t url = FindNoCase(plain, "url(", 0);
-  std::size_t import = FindNoCase(plain, "@import", 0);
   while (at < plain.size()) {
-    // Each is searched again only once passed, so the text is read once.
-    if (url < at) url = FindNoCase(plain, "url(", at);
-    if (import < at) import = FindNoCase(plain, "@import", at);
-    const std::size_t next = url < import ? url : import;
+    bool isUrl = false;
+    const std::size_t next = NextAddressWord(plain, at, isUrl);
     if (next == std::string_view::npos) break;
     out.append(plain, at, next - at);
-    std::size_t arg = next + (next == url ? 4 : 7);
+    std::size_t arg = next + (isUrl ? 4 : 7);
     while (arg < plain.size() && IsSpaceOrControl(plain[arg])) ++arg;
     std::size_t end = arg;
     std::string target;
-    if (arg < plain.size() && (plain[arg] == '"' || plain[arg] == '\'')) {
-      const std::size_t close = plain.find(plain[arg], arg + 1);
-      end = close == std::string::npos ? plain.size() : close + 1;
-      target = plain.substr(arg + 1, (close == std::string::npos ? plain.size() : close) - arg - 1);
-    } else if (next == url) {
+    bool bad = false;  // a string a line break ended: no address, and what follows it is live
+    const bool quoted = arg < plain.size() && (plain[arg] == '"' || plain[arg] == '\'');
+    if (quoted) {
+      std::size_t valueEnd = 0;
+      end = CssStringEnd(plain, arg, valueEnd, bad);
+      target = plain.substr(arg + 1, valueEnd - arg - 1);
+    } else if (isUrl) {
       const std::size_t close = plain.find(')', arg);
       end = close == std::string::npos ? plain.size() : close;
       target = plain.substr(arg, end - arg);
     }
-    if (next == url) {
-      const std::size_t close = plain.find(')', end);
-      end = close == std::string::npos ? plain.size() : close + 1;
-    } else if (target.empty()) {
+    if (isUrl) {
+      const std::size_t close = bad ? end : plain.find(')', end);
+      end = close == std::string::npos ? plain.size() : bad ? close : close + 1;
+    } else if (!quoted) {
       // "@import" followed by url(...) is judged by its url.
       out += "@import ";
       at = arg;
       continue;
     }
-    const CUrlKind kind = ClassifyUrl(target);
-    bool keep = SchemeAllowed(kind);
-    if (keep && kind.network && !allowRemote) {
-      remoteFound = true;
-      keep = false;
-    }
-    if (keep) {
+    if (!bad && LoadAllowed(ClassifyUrl(target), allowRemote, remoteFound)) {
       out.append(plain, next, end - next);
     } else {
-      out += next == url ? "none" : "@import \"\"";
+      // An "@import" rule goes whole: an empty address would name the page itself.
+      if (isUrl) out += "none";
     }
     at = end;
   }
   if (at < plain.size()) out.append(plain, at, std::string::npos);
+  out = SafeImageFunctions(out, allowRemote, remoteFound);
   // No "<" is needed in a style sheet, and without one no end tag can hide in it.
   std::string safe;
   safe.reserve(out.size());
@@ -432,20 +576,31 @@ EElement ElementRule(const std::string& name) {
 }
 
 // Attributes whose value is an address the browser loads by itself (as opposed to one it goes to
-// only when clicked).
+// only when clicked). A style sheet's link loads too.
 bool LoadsAddress(const std::string& attribute, const std::string& element) {
   if (attribute == "href" || attribute == "xlink:href") {
-    return element != "a" && element != "area" && element != "link";
+    return element != "a" && element != "area";
   }
   return attribute == "src" || attribute == "background" || attribute == "poster" || attribute == "lowsrc" ||
          attribute == "dynsrc" || attribute == "data" || attribute == "codebase" || attribute == "srcset" ||
-         attribute == "imagesrcset" || attribute == "manifest";
+         attribute == "imagesrcset" || attribute == "manifest" || attribute == "ping";
 }
 
 bool HoldsAddress(const std::string& attribute) {
   return attribute == "href" || attribute == "xlink:href" || attribute == "action" ||
          attribute == "formaction" || attribute == "cite" || attribute == "longdesc" ||
-         attribute == "usemap" || attribute == "profile" || attribute == "classid" || attribute == "ping";
+         attribute == "usemap" || attribute == "profile" || attribute == "classid";
+}
+
+// SVG presentation attributes are read as style values, url(...) included.
+bool IsPresentationWithUrl(const std::string& attribute) {
+  static constexpr std::string_view kNames[] = {"fill",       "stroke", "filter",       "mask",
+                                                "clip-path",  "marker", "marker-start", "marker-mid",
+                                                "marker-end", "cursor"};
+  for (const auto n : kNames) {
+    if (attribute == n) return true;
+  }
+  return false;
 }
 
 bool IsNameChar(char c) {
@@ -534,19 +689,15 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
     std::string rel = AttributeValue(tag, "rel");
     for (char& c : rel) c = Lower(c);
     if (rel.find("stylesheet") == std::string::npos) return std::string();
-    const CUrlKind kind = ClassifyUrl(DecodeReferences(AttributeValue(tag, "href")));
-    if (!SchemeAllowed(kind)) return std::string();
-    if (kind.network && !allowRemote) {
-      remoteFound = true;
+    if (!LoadAllowed(ClassifyUrl(DecodeReferences(AttributeValue(tag, "href"))), allowRemote, remoteFound))
       return std::string();
-    }
   }
   std::string out = "<" + tag.name;
   for (const auto& [name, raw] : tag.attributes) {
     // Event handlers run; a base for addresses could send relative ones elsewhere.
     if (!NameReadable(name) || StartsWithNoCase(name, 0, "on") || name == "xml:base") continue;
     std::string value = raw;
-    if (name == "style") {
+    if (name == "style" || IsPresentationWithUrl(name)) {
       value = SafeCss(DecodeReferences(raw), allowRemote, remoteFound);
     } else if (name == "srcset" || name == "imagesrcset") {
       value = DecodeReferences(raw);
@@ -559,23 +710,16 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
         while (u < end && IsSpaceOrControl(value[u])) ++u;
         std::size_t e = u;
         while (e < end && !IsSpaceOrControl(value[e])) ++e;
-        const CUrlKind kind = ClassifyUrl(value.substr(u, e - u));
-        if (!SchemeAllowed(kind)) keep = false;
-        if (kind.network && !allowRemote) {
-          remoteFound = true;
-          keep = false;
-        }
+        if (!LoadAllowed(ClassifyUrl(value.substr(u, e - u)), allowRemote, remoteFound)) keep = false;
         at = end + 1;
       }
       if (!keep) continue;
-    } else if (LoadsAddress(name, tag.name) || HoldsAddress(name)) {
+    } else if (LoadsAddress(name, tag.name)) {
       value = DecodeReferences(raw);
-      const CUrlKind kind = ClassifyUrl(value);
-      if (!SchemeAllowed(kind)) continue;
-      if (kind.network && LoadsAddress(name, tag.name) && !allowRemote) {
-        remoteFound = true;
-        continue;
-      }
+      if (!LoadAllowed(ClassifyUrl(value), allowRemote, remoteFound)) continue;
+    } else if (HoldsAddress(name)) {
+      value = DecodeReferences(raw);
+      if (!SchemeAllowed(ClassifyUrl(value))) continue;
     } else {
       // Kept as written (its references mean what they meant), with nothing that could end it
       // or look like markup.
@@ -599,6 +743,40 @@ std::string SafeTag(const CTag& tag, bool allowRemote, bool& remoteFound) {
 }
 
 }  // namespace
+
+std::size_t PlainTextFitting(const std::string& text, std::size_t budget) {
+  // The pieces EscapeText makes, and LinkAddresses writing each address twice inside its anchor.
+  // Escaping makes no link prefix and removes none, and an address ends where its escaped form
+  // does (a tab, "<" or ">" escaped does not end it).
+  static constexpr std::size_t kAnchor = sizeof "<A href=\"\"></A>" - 1;
+  std::size_t grown = 0;
+  bool inAddress = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inAddress && EndsAddress(c) && c != '\t' && c != '<' && c != '>') inAddress = false;
+    if (!inAddress && StartsLinkPrefix(c)) {
+      for (const std::string_view p : kLinkPrefixes) {
+        if (std::string_view(text).substr(i, p.size()) == p) {
+          inAddress = true;
+          grown += kAnchor;
+          break;
+        }
+      }
+    }
+    std::size_t piece = 1;
+    switch (c) {
+      case '\t': piece = 24; break;
+      case '&': piece = 5; break;
+      case '<':
+      case '>': piece = 4; break;
+      case '\n': piece = 6; break;
+      default: break;
+    }
+    grown += inAddress ? 2 * piece : piece;
+    if (grown > budget) return i;
+  }
+  return text.size();
+}
 
 std::string PlainTextToHtml(const std::string& text) {
   return LinkUrls(Measured([&text](auto&& emit) { EscapeText(text, emit); }));
@@ -632,10 +810,18 @@ std::string PlainTextPageOf(const std::string& convertedText, const std::string&
   return page;
 }
 
-std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFound) {
+std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFound, std::size_t maxSize,
+                     bool* cut) {
   remoteFound = false;
+  if (cut) *cut = false;
   std::string out;
-  out.reserve(html.size());
+  out.reserve(html.size() < maxSize ? html.size() : maxSize);
+  // Whether a piece that may grow to size still fits; when not, the text ends there.
+  const auto fits = [&](std::size_t size) {
+    if (size <= maxSize && out.size() <= maxSize - size) return true;
+    if (cut) *cut = true;
+    return false;
+  };
   std::string skipping;  // the element whose content is being left out
   std::size_t skipDepth = 0;
   std::size_t i = 0;
@@ -646,7 +832,10 @@ std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFoun
       continue;
     }
     if (c != '<') {
-      if (skipping.empty()) out += c;
+      if (skipping.empty()) {
+        if (!fits(1)) break;
+        out += c;
+      }
       ++i;
       continue;
     }
@@ -672,13 +861,18 @@ std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFoun
         i + 1 < html.size() && (IsAsciiAlpha(html[i + 1]) ||
                                 (html[i + 1] == '/' && i + 2 < html.size() && IsAsciiAlpha(html[i + 2])));
     if (!tagStart) {
-      if (skipping.empty()) out += "&lt;";
+      if (skipping.empty()) {
+        if (!fits(4)) break;
+        out += "&lt;";
+      }
       ++i;
       continue;
     }
     CTag tag;
     const std::size_t next = ReadTag(html, i, tag);
     if (next == std::string::npos) break;  // a tag the text ends inside shows nothing
+    // Escaping can make a value six times as long ("&quot;").
+    if (skipping.empty() && !fits(6 * (next - i) + 8)) break;
     i = next;
     if (!skipping.empty()) {
       if (tag.name == skipping) {
@@ -697,6 +891,8 @@ std::string SafeHtml(const std::string& html, bool allowRemote, bool& remoteFoun
       const std::size_t close = FindNoCase(html, "</" + tag.name, i);
       const std::size_t contentEnd = close == std::string::npos ? html.size() : close;
       if (tag.name == "style") {
+        // A style sheet can grow four times ("\\3c ").
+        if (!fits(4 * (contentEnd - i) + 16)) break;
         out += "<style>";
         out += SafeCss(std::string_view(html).substr(i, contentEnd - i), allowRemote, remoteFound);
         out += "</style>";

@@ -68,7 +68,7 @@ TEST(SafeHtml, LeavesNothingThatRunsAndNoRemoteContentUnlessAllowed) {
       {"a<script>alert(1)</script>b", false, "ab", false},
       {"a<SCRIPT src=x.js>var s = '<p>';</SCRIPT >b", false, "ab", false},
       {"<body onload=\"go()\" bgcolor=white>x", false, "<body bgcolor=\"white\">x", false},
-      {"<img/src=x/onerror=alert(1)>", false, "<img src=\"x/onerror=alert(1)\">", false},
+      {"<img/src=cid:x/onerror=alert(1)>", false, "<img src=\"cid:x/onerror=alert(1)\">", false},
       {"<a href=\"javascript:alert(1)\" title=t>x</a>", false, "<a title=\"t\">x</a>", false},
       {"<a href=\" &#106;ava&#x73;cript:alert(1)\">x</a>", false, "<a>x</a>", false},
       {"<a href=\"java\tscript:x\">x</a>", false, "<a>x</a>", false},
@@ -100,7 +100,7 @@ TEST(SafeHtml, LeavesNothingThatRunsAndNoRemoteContentUnlessAllowed) {
       {"<p style=\"background:u\\72l(http://evil/x)\">x", false, "<p style=\"background:none\">x", true},
       {"<style>p{color:red} body{background:url('https://example.com/b.png')}</style>", false,
        "<style>p{color:red} body{background:none}</style>", true},
-      {"<style>@import \"http://example.com/s.css\";</style>", false, "<style>@import \"\";</style>", true},
+      {"<style>@import \"http://example.com/s.css\";</style>", false, "<style>;</style>", true},
       {"<link rel=stylesheet href=\"http://example.com/s.css\">x", false, "x", true},
       {"<link rel=stylesheet href=\"http://example.com/s.css\">x", true,
        "<link rel=\"stylesheet\" href=\"http://example.com/s.css\">x", false},
@@ -118,6 +118,51 @@ TEST(SafeHtml, LeavesNothingThatRunsAndNoRemoteContentUnlessAllowed) {
       {"<custom-tag data-x=1>x</custom-tag>", false, "<custom-tag data-x=\"1\">x</custom-tag>", false},
       {"<scr\x01ipt>x</scr\x01ipt>", false, "<scr ipt=\"\">x</scr>", false},
       {"<img src=\"a.png", false, "", false},
+      // Browsers drop TAB, CR and LF anywhere in an address: these are "//host".
+      {"<link rel=stylesheet href=\"/\t/evil.example/x.css\">x", false, "x", true},
+      {"<img src=\"/&#9;/evil.example/t.gif\" alt=a>", false, "<img alt=\"a\">", true},
+      {"<link rel=stylesheet href=\"/\r\n/evil.example/x.css\">x", true, "x", false},
+      // In a style sheet a line break inside a string ends it, unless escaped: the escape is dropped.
+      {"<p style=\"background:url('/\\\n/evil.example/b.png')\">x", false, "<p style=\"background:none\">x",
+       true},
+      {"<style>@import 'http://example.com/a.css\n;p{background:url(/x.png)}';</style>", true,
+       "<style>\n;p{background:none}';</style>", false},
+      // Nothing loads from beside the page (the page itself, the message file) but parts of the message.
+      {"<link rel=stylesheet href=\"twtmp0.mime\">x", true, "x", false},
+      {"<style>@import \"Tidewatch_tmp0.htm\"; @import url(#x); @import url(cid:s@x);</style>", true,
+       "<style>; @import none; @import url(cid:s@x);</style>", false},
+      {"<img src=\"a.png\" lowsrc=\"file:///c:/x.png\"><img src=\"cid:a@x\">", true,
+       "<img><img src=\"cid:a@x\">", false},
+      // SVG presentation attributes are style values.
+      {"<svg><rect fill=\"url(http://evil.example/p#g)\" stroke=\"url(&#x2f;&#x2f;evil.example/s)\" "
+       "filter=\"url(f.svg#f)\" mask=\"url(cid:m@x)\"/></svg>",
+       false, "<svg><rect fill=\"none\" stroke=\"none\" filter=\"none\" mask=\"url(cid:m@x)\" /></svg>",
+       true},
+      {"<path clip-path=\"u\\72l(a.svg#c)\" marker-end=\"url(m.svg#m)\" cursor=\"url(c.cur), auto\">", true,
+       "<path clip-path=\"none\" marker-end=\"none\" cursor=\"none, auto\">", false},
+      // The old image filters load by an address of their own.
+      {"<div "
+       "style=\"filter:progid:DXImageTransform.Microsoft.AlphaImageLoader(src='http://evil.example/a.png');"
+       " color:red\">x",
+       true, "<div style=\"; color:red\">x", false},
+      {"<style>p{-ms-filter:\"progid:DXImageTransform.Microsoft.AlphaImageLoader(src='a.png')\";color:red}</"
+       "style>",
+       false, "<style>p{;color:red}</style>", false},
+      // image-set() and image() take plain strings as addresses.
+      {"<p style=\"background-image:image-set(&quot;http://evil.example/a.png&quot; 1x, 'cid:b@x' 2x)\">x",
+       false, "<p style=\"background-image:none\">x", true},
+      {"<style>p{background:-webkit-image-set(\"a.png\" 1x)} q{background:image('b.png')}</style>", true,
+       "<style>p{background:none} q{background:none}</style>", false},
+      {"<p style=\"background:image-set('https://example.com/a.png' 1x)\">x", true,
+       "<p style=\"background:image-set('https://example.com/a.png' 1x)\">x", false},
+      // Shown remote content is the web's only: no shares, no "//host".
+      {"<img src=\"\\\\host\\share\\a.png\"><img src=\"//host/a.png\"><table background=\"//host/b.png\">",
+       true, "<img><img><table>", false},
+      {"<style>p{background:url(\\\\host\\b.png)}</style>", true, "<style>p{background:none}</style>", false},
+      // Mail and news addresses are for links only.
+      {"<img src=\"mailto:a@example.com\" alt=m><body background=\"news:comp.x\"><a "
+       "href=\"news:comp.x\">n</a>",
+       true, "<img alt=\"m\"><body><a href=\"news:comp.x\">n</a>", false},
   };
   for (const auto& c : cases) {
     bool remoteFound = !c.remoteFound;

@@ -1,6 +1,6 @@
 #include "tideread_doc.h"
 
-#include <fstream>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -9,6 +9,7 @@
 #include "codecs.h"
 #include "encoded_words.h"
 #include "entity.h"
+#include "file_access.h"
 #include "headers.h"
 #include "media_type.h"
 #include "message_page.h"
@@ -143,24 +144,32 @@ bool FindTextPart(const CMimeEntity& message, mime::ESubtype subtype, std::size_
 
 bool CTidereadDoc::Open(const std::string& path, const std::string& fontSize, std::string& error,
                         const CDateFormatting& dates) {
-  std::ifstream file(path, std::ios::binary);
+  const CFilePtr file = OpenFile(path, "rb");
   if (!file) {
     error = "Unable to open temp file " + path;
     return false;
   }
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size < 0 || !file) {
-    error = "Unable to open temp file " + path;
-    return false;
+  std::string bytes;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0 && static_cast<unsigned long>(size) > kMaxMessageBytes) {
+      error = "The message file " + path + " is too large to show.";
+      return false;
+    }
+    if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
   }
-  if (static_cast<unsigned long long>(size) > kMaxMessageBytes) {
-    error = "The message file " + path + " is too large to show.";
-    return false;
+  std::rewind(file.get());
+  // The limit holds for what is read too, whatever the size said.
+  char buffer[1 << 16];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+    if (bytes.size() + got > kMaxMessageBytes) {
+      error = "The message file " + path + " is too large to show.";
+      return false;
+    }
+    bytes.append(buffer, got);
   }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  if (size > 0 && !file.read(&bytes[0], size)) {
+  if (std::ferror(file.get())) {
     error = "Unable to open temp file " + path;
     return false;
   }
@@ -247,27 +256,18 @@ void CTidereadDoc::OpenText(std::string&& messageText, const std::string& fontSi
 }
 
 void CTidereadDoc::BuildPage() {
+  // Escapes, links and markup make a page larger than its body: a body that would grow more
+  // than a few times its own size is shown as far as that allows.
+  const std::size_t budget = 2 * m_body.size() + (std::size_t{1} << 20);
   if (m_html) {
     bool remoteFound = false;
-    m_shownText = SafeHtml(m_body, m_remoteShown, remoteFound);
+    bool cut = false;
+    m_shownText = SafeHtml(m_body, m_remoteShown, remoteFound, budget, &cut);
+    if (cut) m_shownText += kTooLongNote;
     m_remoteBlocked = remoteFound && !m_remoteShown;
     m_page = kPageCharsetLine + m_shownText;
   } else {
-    // Tabs and markup characters grow many times over in the page: a text made of them is
-    // shown as far as a few times its own size allows.
-    const std::size_t budget = 2 * m_body.size() + (std::size_t{1} << 20);
-    std::size_t grown = 0;
-    std::size_t shown = 0;
-    for (; shown < m_body.size() && grown <= budget; ++shown) {
-      switch (m_body[shown]) {
-        case '\t': grown += 24; break;
-        case '&': grown += 5; break;
-        case '<':
-        case '>': grown += 4; break;
-        case '\n': grown += 6; break;
-        default: grown += 1;
-      }
-    }
+    const std::size_t shown = PlainTextFitting(m_body, budget);
     if (shown < m_body.size()) {
       m_body = CutUtf8(std::move(m_body), shown);
       m_body += kTooLongNote;
@@ -290,12 +290,11 @@ void CTidereadDoc::ShowRemoteContent() {
 }
 
 bool CTidereadDoc::Save(const std::string& path, bool wholeMessage) const {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  CFilePtr file = OpenFile(path, "wb");
   if (!file) return false;
   const std::string& text = wholeMessage ? m_messageText : m_shownText;
-  file.write(text.data(), static_cast<std::streamsize>(text.size()));
-  file.close();
-  return static_cast<bool>(file);
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  return std::fclose(file.release()) == 0 && written;
 }
 
 }  // namespace tw::viewer

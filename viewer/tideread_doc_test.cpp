@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
+#include "file_access.h"
 #include "message_page.h"
 
 namespace tw::viewer {
@@ -209,6 +209,46 @@ TEST(CTidereadDoc, PlainTextThatWouldGrowTooMuchIsCut) {
   EXPECT_NE(doc.ShownText().find("[The rest of this message is too long to show.]"), std::string::npos);
 }
 
+std::string Repeated(const std::string& piece, std::size_t bytes) {
+  std::string text;
+  while (text.size() + piece.size() <= bytes) text += piece;
+  return text;
+}
+
+TEST(CTidereadDoc, NoBodyGrowsItsPagePastTwiceItsSizeAndAMegabyte) {
+  constexpr std::size_t kBody = std::size_t{1} << 20;
+  const std::string html = "Content-Type: text/html\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string message;
+  } cases[] = {
+      {"shares, each a link", "\r\n" + Repeated("\\\\ ", kBody)},
+      {"addresses of tabs", "\r\n" + Repeated("http://\t\t\t\t\n", kBody)},
+      {"ampersands in addresses", "\r\n" + Repeated("ftp://&&&&&&&&&&&&&&&& ", kBody)},
+      {"brackets in HTML text", html + std::string(kBody, '<')},
+      {"quotes in an attribute", html + "<p title='" + std::string(kBody - 12, '"') + "'>x"},
+      {"attributes without values", html + "<p" + Repeated(" a", kBody - 4) + ">"},
+      {"brackets in a style sheet", html + "<style>" + std::string(kBody - 16, '<') + "</style>"},
+  };
+  for (const auto& c : cases) {
+    CTidereadDoc doc;
+    doc.OpenText(c.message, "+0");
+    EXPECT_LE(doc.Page().size(), 2 * kBody + (std::size_t{1} << 20) + 256) << c.name;
+    EXPECT_NE(doc.ShownText().find("[The rest of this message is too long to show.]"), std::string::npos)
+        << c.name;
+    doc.ShowRemoteContent();
+    EXPECT_LE(doc.Page().size(), 2 * kBody + (std::size_t{1} << 20) + 256) << c.name;
+  }
+}
+
+TEST(CTidereadDoc, PagesStartWithAUtf8ByteOrderMark) {
+  for (const char* message : {"Subject: s\r\n\r\nplain", "Content-Type: text/html\r\n\r\n<p>html"}) {
+    CTidereadDoc doc;
+    doc.OpenText(std::string(message), "+0");
+    EXPECT_EQ(doc.Page().substr(0, 3), "\xEF\xBB\xBF") << message;
+  }
+}
+
 class CTidereadDocFile : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -222,13 +262,19 @@ class CTidereadDocFile : public ::testing::Test {
     std::filesystem::remove_all(m_dir, ignored);
   }
   std::string Write(const char* name, const std::string& bytes) {
-    const std::string path = (m_dir / name).string();
-    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string path = (m_dir / name).u8string();
+    const CFilePtr file = OpenFile(path, "wb");
+    if (file) std::fwrite(bytes.data(), 1, bytes.size(), file.get());
     return path;
   }
   static std::string Read(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (const CFilePtr file = OpenFile(path, "rb")) {
+      char buffer[4096];
+      for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        bytes.append(buffer, got);
+    }
+    return bytes;
   }
   std::filesystem::path m_dir;
 };
@@ -256,7 +302,7 @@ TEST_F(CTidereadDocFile, RefusedFilesLeaveTheDocumentAsItWas) {
   std::string error;
   ASSERT_TRUE(doc.Open(Write("m.txt", "Subject: kept\n\nbody\n"), "+0", error));
 
-  const std::string missing = (m_dir / "missing.txt").string();
+  const std::string missing = (m_dir / "missing.txt").u8string();
   EXPECT_FALSE(doc.Open(missing, "+0", error));
   EXPECT_EQ(error, "Unable to open temp file " + missing);
   EXPECT_EQ(doc.Headers().subject, "kept");
@@ -273,13 +319,13 @@ TEST_F(CTidereadDocFile, SaveWritesTheShownTextOrTheWholeMessage) {
   CTidereadDoc doc;
   std::string error;
   ASSERT_TRUE(doc.Open(Write("m.txt", "Subject: s\n\na<b\n"), "+0", error));
-  const std::string shown = (m_dir / "shown.htm").string();
-  const std::string whole = (m_dir / "whole.htm").string();
+  const std::string shown = (m_dir / "shown.htm").u8string();
+  const std::string whole = (m_dir / "whole.htm").u8string();
   ASSERT_TRUE(doc.Save(shown, false));
   ASSERT_TRUE(doc.Save(whole, true));
   EXPECT_EQ(Read(shown), "a&lt;b<BR />");
   EXPECT_EQ(Read(whole), "Subject: s\r\n\r\na<b\r\n");
-  EXPECT_FALSE(doc.Save((m_dir / "no" / "such" / "folder.htm").string(), false));
+  EXPECT_FALSE(doc.Save((m_dir / "no" / "such" / "folder.htm").u8string(), false));
 }
 
 TEST(CTidereadDoc, DeleteContentsEmptiesTheMessageText) {

@@ -34,6 +34,9 @@ const char kViewerMissingText[] =
 const wchar_t kViewerTitle[] = L"Tidewatch Message Viewer";
 // The viewer reads the path from a buffer of this size.
 constexpr DWORD kViewerPathBytes = 260;
+// The placeholder of a message the server no longer has is no message: the viewer would read its
+// first line as a header. It gets one with a header block.
+const char kGoneMessageHeader[] = "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n";
 
 const int kEdits[] = {IDC_PREVIEW_BODY, IDC_PREVIEW_FROM, IDC_PREVIEW_RECEIVED,
                       IDC_PREVIEW_TO,   IDC_PREVIEW_CC,   IDC_PREVIEW_SUBJECT};
@@ -417,7 +420,7 @@ bool CMessagePreview::PreviewMessage(HWND owner, CMessageSummary& message) {
     const std::wstring path = TemporaryFilePath();
     // A file that cannot be written is not reported: the viewer is told the path anyway and shows
     // what it finds.
-    WritePrivateFile(path, *text);
+    WritePrivateFile(path, *text == kMessageGoneText ? kGoneMessageHeader + *text : *text);
     HWND viewer = nullptr;
     EnumWindows(FindViewer, reinterpret_cast<LPARAM>(&viewer));
     const std::wstring program = viewerProgram.empty() ? ViewerPath() : viewerProgram;
@@ -453,8 +456,14 @@ void CMessagePreview::TellViewer(HWND viewer, const std::wstring& path) {
     return;
   }
   COPYDATASTRUCT data{0, kViewerPathBytes, buffer};
-  SendMessageW(viewer, WM_COPYDATA, reinterpret_cast<WPARAM>(m_services.mainWindow()),
-               reinterpret_cast<LPARAM>(&data));
+  // A viewer busy with a large page must not hold the tray and every check.
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(viewer, WM_COPYDATA, reinterpret_cast<WPARAM>(m_services.mainWindow()),
+                           reinterpret_cast<LPARAM>(&data), SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                           viewerAnswerTimeout, &answer)) {
+    m_services.log.AddError(
+        "The message viewer did not answer (busy or not responding); the message may not be shown");
+  }
 }
 
 }  // namespace tw

@@ -54,6 +54,8 @@ class CMessagePreview {
   // The viewer program that is started when none runs: Tideread.exe beside this program unless
   // set (tests name one that is missing, or one of their own).
   std::wstring viewerProgram;
+  // How long a running viewer may take to accept a message, in milliseconds (tests wait less).
+  DWORD viewerAnswerTimeout = 10000;
 
  private:
   class CDialog;

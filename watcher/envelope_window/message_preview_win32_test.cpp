@@ -5,17 +5,21 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdio>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "activity_log.h"
 #include "dialer.h"
+#include "entity.h"
 #include "envelope_window_win32.h"
 #include "fake_clock.h"
+#include "file_access.h"
 #include "global_settings.h"
 #include "mail_account.h"
 #include "message_actions.h"
@@ -109,9 +113,49 @@ std::string ItemText(HWND dialog, int id) {
 }
 
 std::string FileBytes(const std::wstring& path) {
-  std::ifstream in(Narrow(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (const CFilePtr file = OpenFile(Narrow(path), "rb")) {
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+      bytes.append(buffer, got);
+  }
+  return bytes;
 }
+
+// A viewer on a thread of its own that is still busy with a page when the next message comes.
+class CBusyViewer {
+ public:
+  CBusyViewer() {
+    m_thread = std::thread([this] {
+      WNDCLASSW busy{};
+      busy.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (msg != WM_COPYDATA) return DefWindowProcW(hwnd, msg, wParam, lParam);
+        Sleep(1500);
+        return TRUE;
+      };
+      busy.hInstance = GetModuleHandleW(nullptr);
+      busy.lpszClassName = L"BusyViewer";
+      RegisterClassW(&busy);
+      HWND hwnd = CreateWindowExW(0, L"BusyViewer", L"x - Tidewatch Message Viewer", WS_OVERLAPPED, 0, 0, 50,
+                                  50, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+      m_threadId = GetCurrentThreadId();
+      m_ready.set_value();
+      MSG msg;
+      while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+      DestroyWindow(hwnd);
+    });
+    m_ready.get_future().wait();
+  }
+  ~CBusyViewer() {
+    PostThreadMessageW(m_threadId, WM_QUIT, 0, 0);
+    m_thread.join();
+  }
+
+ private:
+  std::promise<void> m_ready;
+  std::thread m_thread;
+  DWORD m_threadId = 0;
+};
 
 }  // namespace
 
@@ -411,6 +455,31 @@ TEST_F(MessagePreview, TheRunningViewerIsToldTheRewrittenFile) {
     EXPECT_EQ(call.path, Narrow(path));
   }
   EXPECT_EQ(cursorCalls, (std::vector<bool>{true, false, true, false}));
+}
+
+TEST_F(MessagePreview, AMessageTheServerNoLongerHasReachesTheViewerAsAMessage) {
+  settings.useTideread = 1;
+  HWND viewer = CreateWindowExW(0, L"StandInViewer", L"x - Tidewatch Message Viewer", WS_OVERLAPPED, 0, 0, 50,
+                                50, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(viewer, nullptr);
+  Message("a").text.SetText(kMessageGoneText, 0);
+  EXPECT_TRUE(Preview("a", nullptr));
+  DestroyWindow(viewer);
+  const std::string file = FileBytes(CMessagePreview::TemporaryFilePath());
+  const mime::CEntity entity = mime::CEntity::Parse(file);
+  EXPECT_EQ(entity.Body(), kMessageGoneText);
+  EXPECT_EQ(entity.Type(), mime::EType::kText);
+  EXPECT_EQ(g_viewerCalls.size(), 1u);
+}
+
+TEST_F(MessagePreview, AViewerBusyPastTheTimeoutHoldsNothingAndIsLogged) {
+  settings.useTideread = 1;
+  CBusyViewer viewer;
+  preview->viewerAnswerTimeout = 200;
+  EXPECT_TRUE(Preview("a", nullptr));
+  ASSERT_FALSE(log.Entries().empty());
+  EXPECT_EQ(log.Entries().front().text,
+            "The message viewer did not answer (busy or not responding); the message may not be shown");
 }
 
 TEST_F(MessagePreview, WithoutTheViewerProgramTheDialogShowsAfterOneNotice) {
