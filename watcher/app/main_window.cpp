@@ -478,6 +478,10 @@ void CMainWindowNotifyHost::ShowEnvelope() {
   m_window.OpenEnvelopeWindow();
 }
 
+void CMainWindowNotifyHost::RefreshEnvelope() {
+  m_window.RefreshEnvelope();
+}
+
 void CMainWindowNotifyHost::SetWaitCursor(bool wait) {
   m_window.SetWaitCursor(wait);
 }
@@ -514,6 +518,22 @@ PromptOwner EnvelopeOwner(CWatcherProcess& process) {
   return reinterpret_cast<PromptOwner>(owner ? owner : process.mainWindow);
 }
 
+// An action that waits (on the network, a dialog, the printing editor) works on a copy: a
+// check running in its message loop may destroy the listed record. What it learnt (the text,
+// whether it was previewed) goes back to the record when the message is still listed.
+template <typename Action>
+void OnCopy(CMessageList& messages, const CMessageSummary& message, Action action) {
+  const CMessageKey key = CMessageKey::Of(message);
+  CMessageSummary copy;
+  copy.CopyFrom(message);
+  copy.text = message.text;
+  action(copy);
+  if (CMessageSummary* listed = messages.Find(key)) {
+    listed->text = copy.text;
+    listed->previewed = listed->previewed || copy.previewed;
+  }
+}
+
 }  // namespace
 
 void CMainWindowEnvelopeActions::Acknowledge(int clear) {
@@ -530,14 +550,16 @@ void CMainWindowEnvelopeActions::RunMailProgram(CMailAccount& account) {
 
 void CMainWindowEnvelopeActions::PreviewMessage(CMessageSummary& message) {
   CWatcherProcess& process = m_window.m_process;
-  if (process.preview)
-    process.preview->PreviewMessage(reinterpret_cast<HWND>(EnvelopeOwner(process)), message);
+  if (!process.preview) return;
+  OnCopy(process.messages, message, [&process](CMessageSummary& copy) {
+    process.preview->PreviewMessage(reinterpret_cast<HWND>(EnvelopeOwner(process)), copy);
+  });
 }
 
-void CMainWindowEnvelopeActions::DeleteOnServer(CMailAccount& account, CMessageSummary& message) {
+void CMainWindowEnvelopeActions::DeleteOnServer(CMailAccount& account, const std::string& identity) {
   CWatcherProcess& process = m_window.m_process;
   m_window.SetWaitCursor(true);
-  process.actions.DeleteOnServer(account, EnvelopeOwner(process), message.identity, false);
+  process.actions.DeleteOnServer(account, EnvelopeOwner(process), identity, false);
   m_window.SetWaitCursor(false);
 }
 
@@ -546,14 +568,17 @@ void CMainWindowEnvelopeActions::ReplyOrForward(CMailAccount& account, CMessageS
                                                 const std::string& prefix) {
   // No text of our own: the original is quoted and the user edits before it is sent.
   CWatcherProcess& process = m_window.m_process;
-  tw::ReplyOrForward(process.actions, &account, EnvelopeOwner(process), message, recipients, prefix, nullptr,
-                     true, false);
+  OnCopy(process.messages, message, [&](CMessageSummary& copy) {
+    tw::ReplyOrForward(process.actions, &account, EnvelopeOwner(process), copy, recipients, prefix, nullptr,
+                       true, false);
+  });
 }
 
 void CMainWindowEnvelopeActions::PrintMessage(CMailAccount& account, CMessageSummary& message) {
   CWatcherProcess& process = m_window.m_process;
   m_window.SetWaitCursor(true);
-  process.actions.PrintMessage(account, message, EnvelopeOwner(process));
+  OnCopy(process.messages, message,
+         [&](CMessageSummary& copy) { process.actions.PrintMessage(account, copy, EnvelopeOwner(process)); });
   m_window.SetWaitCursor(false);
 }
 

@@ -25,6 +25,7 @@ class CMainWindowNotifyHost : public CNotifyHost {
                                const std::string& received, const std::string& text) override;
   bool IsEnvelopeWindowOpen() override;
   void ShowEnvelope() override;
+  void RefreshEnvelope() override;
   void SetWaitCursor(bool wait) override;
   void ReplyOrForward(CMailAccount& account, const CMessageSummary& message,
                       const std::vector<CMailAddress>& recipients, const std::string& prefix,
@@ -44,7 +45,7 @@ class CMainWindowEnvelopeActions : public CEnvelopeActions {
   void UpdateIcons() override;
   void RunMailProgram(CMailAccount& account) override;
   void PreviewMessage(CMessageSummary& message) override;
-  void DeleteOnServer(CMailAccount& account, CMessageSummary& message) override;
+  void DeleteOnServer(CMailAccount& account, const std::string& identity) override;
   void ReplyOrForward(CMailAccount& account, CMessageSummary& message,
                       const std::vector<CMailAddress>& recipients, const std::string& prefix) override;
   void PrintMessage(CMailAccount& account, CMessageSummary& message) override;

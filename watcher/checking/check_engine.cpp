@@ -318,10 +318,10 @@ bool CCheckEngine::CheckAccounts(CAccountList& accounts, CMessageList& messages,
     if (!normal && run.anyNew) log.AddInformation("Local MAPI check found new mail");
     if (run.anyNew) host.ResetRepeatCounters();
     host.NotifyNewMessages(accounts, messages);
-    if (run.anyNew)
-      host.StartRepeatTimer(run.earliestStamp);
-    else
-      host.RefreshEnvelope();
+    if (run.anyNew) host.StartRepeatTimer(run.earliestStamp);
+    // Also after new mail: the pass may not have run (it refuses to start inside another), and an
+    // open window must not keep rows of records the check changed.
+    host.RefreshEnvelope();
     if (run.holding && run.dialled && run.lastOpened) m_services.dialer.HangUp(*run.lastOpened);
   }
 

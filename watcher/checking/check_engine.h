@@ -31,7 +31,8 @@ class CCheckHost {
   virtual void InitializeCom() {}
   virtual void UninitializeCom() {}
   virtual void RememberSelection() {}
-  // Re-sorts and reloads the Envelope Information window when it is open, keeping the selection.
+  // Re-sorts and reloads the Envelope Information window when it is open, keeping the selection;
+  // called after every check.
   virtual void RefreshEnvelope() {}
   virtual void OpenEnvelopeWindow() {}
   virtual void ShowChecking(const std::string& accountId) = 0;  // on every icon holding it

@@ -223,9 +223,10 @@ TEST_F(CheckEngine, NeverRunMailProgramMakesEverythingNewAndFoundAgainNotified) 
   EXPECT_EQ(messages.Find("1", "a")->foundStamp, "2023/11/14 22:13:20");
   EXPECT_EQ(Lines(log), (std::vector<std::string>{"Checking for mail on Account 1", "New mail count now 2.",
                                                   "Check completed. Total New mail count now 2."}));
-  EXPECT_EQ(host.events, (std::vector<std::string>{
-                             "remember selection", "com on", "checking 1", "update 1", "reset repeat",
-                             "notify", "repeat from 2023/11/14 22:13:20", "com off", "update all"}));
+  EXPECT_EQ(host.events,
+            (std::vector<std::string>{"remember selection", "com on", "checking 1", "update 1",
+                                      "reset repeat", "notify", "repeat from 2023/11/14 22:13:20",
+                                      "refresh envelope", "com off", "update all"}));
   EXPECT_EQ(icons.At(0)->newCount, 2);
   EXPECT_EQ(icons.At(0)->unreadCount, 2);
   EXPECT_NE(engine.LastCheckTime(), 0);

@@ -412,6 +412,7 @@ class CRuleHost : public CRulelessCheckHost, public CNotifyHost {
                                const std::string&) override {}
   bool IsEnvelopeWindowOpen() override { return false; }
   void ShowEnvelope() override {}
+  void RefreshEnvelope() override {}
   void SetWaitCursor(bool) override {}
   void ReplyOrForward(CMailAccount&, const CMessageSummary&, const std::vector<CMailAddress>&,
                       const std::string&, const std::string&, bool) override {}

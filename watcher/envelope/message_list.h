@@ -54,6 +54,18 @@ struct CMessageCounts {
   int unreadCount = 0;
 };
 
+// A message by its account and identity: what anything that outlives a message loop keeps
+// instead of a pointer, since a check running in that loop may destroy the record.
+struct CMessageKey {
+  std::string accountId;
+  std::string identity;
+  bool Empty() const { return accountId.empty() && identity.empty(); }
+  bool Matches(const CMessageSummary& message) const {
+    return message.accountId == accountId && message.identity == identity;
+  }
+  static CMessageKey Of(const CMessageSummary& message) { return {message.accountId, message.identity}; }
+};
+
 struct CAccountMessageCounts {
   int newCount = 0;
   int unreadCount = 0;
@@ -77,6 +89,7 @@ class CMessageList {
   void DeleteAll();
   // The first record of that account and identity, both compared exactly, or null.
   CMessageSummary* Find(const std::string& accountId, const std::string& identity) const;
+  CMessageSummary* Find(const CMessageKey& key) const { return Find(key.accountId, key.identity); }
   // Totals over the whole list; with icons, also refills every icon's counts.
   CMessageCounts Recount(const CAccountFacts& accounts, CIconCounts* icons = nullptr) const;
   CAccountMessageCounts CountForAccount(const std::string& accountId, const CAccountFacts& accounts) const;

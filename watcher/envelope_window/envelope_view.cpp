@@ -145,19 +145,25 @@ void CEnvelopeRows::Fill(const CMessageList& messages, const CDefaultNotificatio
   m_rows.reserve(messages.Count());
   for (std::size_t i = 0; i < messages.Count(); ++i) {
     CMessageSummary* message = messages.At(i);
-    if (IsListedInEnvelope(*message, settings)) m_rows.push_back(message);
+    if (IsListedInEnvelope(*message, settings)) m_rows.push_back(CMessageKey::Of(*message));
   }
 }
 
 int CEnvelopeRows::Find(const CMessageKey& key) const {
   if (key.Empty()) return -1;
   for (std::size_t row = 0; row < m_rows.size(); ++row)
-    if (key.Matches(*m_rows[row])) return static_cast<int>(row);
+    if (m_rows[row].accountId == key.accountId && m_rows[row].identity == key.identity)
+      return static_cast<int>(row);
   return -1;
 }
 
 void CEnvelopeRows::Remove(std::size_t row) {
   if (row < m_rows.size()) m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(row));
+}
+
+std::string EnvelopeBusyText(const std::string& action, const std::string& account) {
+  return "Unable to " + action + " now: " + account +
+         " is busy with a check or another message action. Try again when it has ended.";
 }
 
 int EnvelopeRowToSelect(const CEnvelopeRows& rows, const CMessageKey& remembered) {

@@ -91,30 +91,27 @@ std::string EnvelopeCell(const CMessageSummary& message, int dataColumn, Envelop
 // otherwise the order turns round; the column becomes the sort column.
 void ClickEnvelopeHeader(CDefaultNotification& settings, int dataColumn);
 
-// A message as the window remembers it across a check.
-struct CMessageKey {
-  std::string accountId;
-  std::string identity;
-  bool Empty() const { return accountId.empty() && identity.empty(); }
-  bool Matches(const CMessageSummary& message) const {
-    return message.accountId == accountId && message.identity == identity;
-  }
-};
-
-// The list's rows: the listed messages in message-list order, filled in one pass.
+// The list's rows: the keys of the listed messages in message-list order, filled in one pass.
+// Rows hold keys, never records: the window outlives message loops in which a check may
+// destroy any record, so each use looks its message up again.
 class CEnvelopeRows {
  public:
   void Fill(const CMessageList& messages, const CDefaultNotification& settings);
   std::size_t Count() const { return m_rows.size(); }
-  CMessageSummary* At(std::size_t row) const { return row < m_rows.size() ? m_rows[row] : nullptr; }
+  // The row's key, or null past the end.
+  const CMessageKey* At(std::size_t row) const { return row < m_rows.size() ? &m_rows[row] : nullptr; }
   // The row of the message with that key, or -1.
   int Find(const CMessageKey& key) const;
   void Remove(std::size_t row);
   void Clear() { m_rows.clear(); }
 
  private:
-  std::vector<CMessageSummary*> m_rows;
+  std::vector<CMessageKey> m_rows;
 };
+
+// The box of a message action refused while a check or another action uses the account's
+// mailbox; action in the words of "Unable to %s now", as in "delete the message".
+std::string EnvelopeBusyText(const std::string& action, const std::string& account);
 
 // The row to select after a reload: the remembered message's when it is still listed, otherwise
 // the first; -1 when there is no row.

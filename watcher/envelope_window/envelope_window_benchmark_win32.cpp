@@ -32,7 +32,7 @@ class CNoActions : public CEnvelopeActions {
   void UpdateIcons() override {}
   void RunMailProgram(CMailAccount&) override {}
   void PreviewMessage(CMessageSummary&) override {}
-  void DeleteOnServer(CMailAccount&, CMessageSummary&) override {}
+  void DeleteOnServer(CMailAccount&, const std::string&) override {}
   void ReplyOrForward(CMailAccount&, CMessageSummary&, const std::vector<CMailAddress>&,
                       const std::string&) override {}
   void PrintMessage(CMailAccount&, CMessageSummary&) override {}

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "activity_log.h"
 #include "dialog_base_win32.h"
@@ -77,39 +78,53 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
   HWND List() const { return Item(IDC_ENVELOPE_LIST); }
   HWND ToolbarWindow() const { return Item(IDC_ENVELOPE_TOOLBAR); }
 
-  // The rows again from the message list; the remembered message stays selected.
+  // The rows again from the message list; the message remembered when a check began stays
+  // selected, or else the one selected now.
   void Reload() {
-    SetRows(&w.m_remembered);
+    CMessageKey keep = std::exchange(w.m_remembered, CMessageKey{});
+    if (keep.Empty()) keep = FirstSelectedKey();
+    SetRows(&keep);
     SizeColumns(true);
   }
 
   // The selection one row down (1) or up (-1), after the password step; the message now
   // selected and marked previewed.
-  EnvelopeStep StepSelection(int delta, CMessageSummary*& message) {
-    message = nullptr;
-    HWND list = List();
-    const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+  EnvelopeStep StepSelection(int delta, CMessageKey& key) {
+    key = {};
+    const int selected = ListView_GetNextItem(List(), -1, LVNI_SELECTED);
     if (selected < 0) return EnvelopeStep::NoSelection;
-    const int next = selected + delta;
-    CMessageSummary* neighbour = next >= 0 ? m_rows.At(static_cast<std::size_t>(next)) : nullptr;
-    if (!neighbour) return EnvelopeStep::NoNeighbour;
-    if (!PasswordStep(*neighbour)) return EnvelopeStep::Refused;
-    neighbour->previewed = true;
-    ListView_SetItemState(list, selected, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    const CMessageKey* row =
+        selected + delta >= 0 ? m_rows.At(static_cast<std::size_t>(selected + delta)) : nullptr;
+    if (!row || !Lookup(*row)) return EnvelopeStep::NoNeighbour;
+    const CMessageKey neighbour = *row;
+    if (!PasswordStep(neighbour.accountId)) return EnvelopeStep::Refused;
+    // The password dialog ran a message loop: the rows may have been reloaded under it.
+    CMessageSummary* message = Lookup(neighbour);
+    const int next = m_rows.Find(neighbour);
+    if (!message || next < 0) return EnvelopeStep::NoNeighbour;
+    message->previewed = true;
+    HWND list = List();
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemState(list, next, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_EnsureVisible(list, next, FALSE);
-    ListView_RedrawItems(list, std::min(selected, next), std::max(selected, next));
-    message = neighbour;
+    InvalidateRect(list, nullptr, FALSE);
+    key = neighbour;
     return EnvelopeStep::Moved;
   }
 
   // The message viewer's next (1) or previous (-1); true when one was previewed.
   bool Step(int delta) {
-    CMessageSummary* message = nullptr;
-    if (StepSelection(delta, message) != EnvelopeStep::Moved) return false;
+    CMessageKey key;
+    if (StepSelection(delta, key) != EnvelopeStep::Moved) return false;
+    CMessageSummary* message = Lookup(key);
+    if (!message) return false;
     w.m_actions.PreviewMessage(*message);
     return true;
   }
+
+  // The message a key names as the list holds it now; nullptr when it has left the list or the
+  // next notification pass drops it.
+  CMessageSummary* Lookup(const CMessageKey& key) const { return w.Lookup(key); }
 
   // The "&Run Mail/Compose" password step for the account, then its mail program.
   void RunMailOf(CMailAccount& account) {
@@ -117,9 +132,8 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
   }
 
   CMessageKey FirstSelectedKey() const {
-    std::vector<CMessageSummary*> selected = Selected();
-    if (selected.empty()) return {};
-    return {selected.front()->accountId, selected.front()->identity};
+    std::vector<CMessageKey> selected = Selected();
+    return selected.empty() ? CMessageKey{} : selected.front();
   }
 
  protected:
@@ -371,37 +385,77 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
     return widest + kCellPadding + (column == 0 ? GetSystemMetrics(SM_CXSMICON) + 4 : 0);
   }
 
+  // The message of a row, looked up again: nullptr when it has left the list since the fill.
+  CMessageSummary* MessageAt(std::size_t row) const {
+    const CMessageKey* key = m_rows.At(row);
+    return key ? Lookup(*key) : nullptr;
+  }
+
   std::string CellOf(std::size_t row, std::size_t column) const {
-    const CMessageSummary* message = m_rows.At(row);
+    const CMessageSummary* message = MessageAt(row);
     if (!message || column >= m_columns.size()) return {};
     return EnvelopeCell(*message, m_columns[column].dataColumn, w.m_locks.LockOf(message->accountId),
                         Facts());
   }
 
-  std::vector<CMessageSummary*> Selected() const {
-    std::vector<CMessageSummary*> selected;
+  // Copies, never references into the rows: the commands that walk them ask questions, whose
+  // message loops may reload the rows.
+  std::vector<CMessageKey> Selected() const {
+    std::vector<CMessageKey> selected;
     HWND list = List();
     for (int i = ListView_GetNextItem(list, -1, LVNI_SELECTED); i >= 0;
          i = ListView_GetNextItem(list, i, LVNI_SELECTED)) {
-      if (CMessageSummary* message = m_rows.At(static_cast<std::size_t>(i))) selected.push_back(message);
+      if (const CMessageKey* key = m_rows.At(static_cast<std::size_t>(i))) selected.push_back(*key);
     }
     return selected;
   }
 
-  std::vector<CMessageSummary*> All() const {
-    std::vector<CMessageSummary*> all;
-    for (std::size_t i = 0; i < m_rows.Count(); ++i) all.push_back(m_rows.At(i));
+  std::vector<CMessageKey> All() const {
+    std::vector<CMessageKey> all;
+    for (std::size_t i = 0; i < m_rows.Count(); ++i) all.push_back(*m_rows.At(i));
     return all;
   }
 
-  // A locked message's account asks its icons' passwords; true when it may be acted on.
-  bool PasswordStep(const CMessageSummary& message) {
-    if (w.m_locks.LockOf(message.accountId) == EnvelopeLock::None) return true;
+  // A locked account asks its icons' passwords; true when its messages may be acted on. The
+  // dialogs run a message loop: callers look their message up again afterwards.
+  bool PasswordStep(const std::string& accountId) {
+    if (w.m_locks.LockOf(accountId) == EnvelopeLock::None) return true;
     HWND owner = Handle();
     auto ask = [this, owner](const CMailIcon& icon) { return w.m_services.askIconPassword(icon, owner); };
-    if (!w.m_locks.Unlock(message.accountId, ask)) return false;
-    InvalidateRect(List(), nullptr, TRUE);
+    if (!w.m_locks.Unlock(accountId, ask)) return false;
+    if (HWND list = List()) InvalidateRect(list, nullptr, TRUE);
     return true;
+  }
+
+  // One command's walk over its messages.
+  struct CWalk {
+    explicit CWalk(const char* words) : action(words) {}
+    const char* action;  // in the words of "Unable to %s now"
+    bool stopped = false;
+    std::vector<std::string> toldBusy;  // accounts the user heard about once already
+  };
+
+  // The message after its password step, looked up again, and its account (null when gone);
+  // nullptr when the walk passes it by or stops. A busy account is told once per command.
+  CMessageSummary* Next(CWalk& walk, const CMessageKey& key, CMailAccount*& account) {
+    account = nullptr;
+    if (walk.stopped || !Lookup(key)) return nullptr;
+    if (!PasswordStep(key.accountId)) {
+      walk.stopped = true;
+      return nullptr;
+    }
+    account = w.m_services.accounts.FindById(key.accountId);
+    if (account && account->Busy()) {
+      // An action would talk into the session of the check using the mailbox: the message stays
+      // as it is.
+      if (std::find(walk.toldBusy.begin(), walk.toldBusy.end(), key.accountId) == walk.toldBusy.end()) {
+        walk.toldBusy.push_back(key.accountId);
+        w.m_services.prompts.Message(Owner(), EnvelopeBusyText(walk.action, account->name), kCaption,
+                                     PromptButtons::Ok, PromptIcon::Information);
+      }
+      return nullptr;
+    }
+    return Lookup(key);
   }
 
   // The "&Run Mail/Compose" password of every icon holding the account.
@@ -488,28 +542,34 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
     return true;
   }
 
+  // Every command below holds keys across its questions, passwords and network waits, and
+  // looks each message up again after them: a check may run in any of those message loops.
   void Preview() {
-    std::vector<CMessageSummary*> selected = Selected();
-    if (selected.empty() || !PasswordStep(*selected.front())) return;
-    CMessageSummary& message = *selected.front();
-    message.previewed = true;
-    const int row = m_rows.Find({message.accountId, message.identity});
+    const std::vector<CMessageKey> selected = Selected();
+    if (selected.empty()) return;
+    CWalk walk{"preview the message"};
+    CMailAccount* account = nullptr;
+    CMessageSummary* message = Next(walk, selected.front(), account);
+    if (!message) return;
+    message->previewed = true;
+    const int row = m_rows.Find(selected.front());
     if (row >= 0) ListView_RedrawItems(List(), row, row);
-    w.m_actions.PreviewMessage(message);
+    w.m_actions.PreviewMessage(*message);
   }
 
   void Delete() {
-    std::vector<CMessageSummary*> selected = Selected();
+    const std::vector<CMessageKey> selected = Selected();
     if (selected.empty()) return;
     if (w.m_services.prompts.Message(Owner(), "Delete selected messages ?", kCaption, PromptButtons::OkCancel,
                                      PromptIcon::Question) != PromptAnswer::Ok)
       return;
-    for (CMessageSummary* message : selected) {
-      if (!PasswordStep(*message)) break;
-      if (CMailAccount* account = w.m_services.accounts.FindById(message->accountId))
-        w.m_actions.DeleteOnServer(*account, *message);
+    CWalk walk{"delete the message"};
+    for (const CMessageKey& key : selected) {
+      CMailAccount* account = nullptr;
+      if (!Next(walk, key, account)) continue;
+      if (account) w.m_actions.DeleteOnServer(*account, key.identity);
       // The next notification pass drops it.
-      message->state = MessageState::Unconfirmed;
+      if (CMessageSummary* message = Lookup(key)) message->state = MessageState::Unconfirmed;
     }
     RowsRemoved();
     // What is gone from the server no longer counts on the icons.
@@ -517,20 +577,23 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
     w.m_actions.UpdateIcons();
   }
 
-  void Hide(const std::vector<CMessageSummary*>& messages) {
-    for (CMessageSummary* message : messages) {
-      if (!PasswordStep(*message)) break;
-      message->state = MessageState::Hidden;
+  void Hide(const std::vector<CMessageKey>& keys) {
+    for (const CMessageKey& key : keys) {
+      if (!Lookup(key)) continue;
+      if (!PasswordStep(key.accountId)) break;
+      if (CMessageSummary* message = Lookup(key)) message->state = MessageState::Hidden;
     }
     RowsRemoved();
   }
 
   void Reply(unsigned id) {
-    std::vector<CMessageSummary*> selected = Selected();
-    if (selected.empty() || !PasswordStep(*selected.front())) return;
-    CMessageSummary& message = *selected.front();
-    CMailAccount* account = w.m_services.accounts.FindById(message.accountId);
-    if (!account) return;
+    const std::vector<CMessageKey> selected = Selected();
+    if (selected.empty()) return;
+    CWalk walk{id == ID_ENVELOPE_FORWARD ? "forward the message" : "reply to the message"};
+    CMailAccount* account = nullptr;
+    CMessageSummary* found = Next(walk, selected.front(), account);
+    if (!found || !account) return;
+    CMessageSummary& message = *found;
     std::vector<CMailAddress> recipients;
     const CMailAddress& replyAddress =
         message.replyTo.kind == CMailAddress::kAbsent || message.replyTo.address.empty() ? message.from
@@ -541,17 +604,21 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
   }
 
   void Print() {
-    for (CMessageSummary* message : Selected()) {
-      if (!PasswordStep(*message)) break;
-      if (CMailAccount* account = w.m_services.accounts.FindById(message->accountId))
-        w.m_actions.PrintMessage(*account, *message);
+    CWalk walk{"print the message"};
+    for (const CMessageKey& key : Selected()) {
+      CMailAccount* account = nullptr;
+      CMessageSummary* message = Next(walk, key, account);
+      if (message && account) w.m_actions.PrintMessage(*account, *message);
     }
   }
 
   void AddRules(RuleFromMessage kind) {
     bool added = false;
-    for (CMessageSummary* message : Selected()) {
-      if (!PasswordStep(*message)) break;
+    for (const CMessageKey& key : Selected()) {
+      if (!Lookup(key)) continue;
+      if (!PasswordStep(key.accountId)) break;
+      CMessageSummary* message = Lookup(key);
+      if (!message) continue;
       w.m_services.notifications.AddRuleFromMessage(kind, *message);
       added = true;
     }
@@ -562,12 +629,12 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
   }
 
   void RunMail() {
-    std::vector<CMessageSummary*> selected = Selected();
+    const std::vector<CMessageKey> selected = Selected();
     if (selected.empty()) {
       PostToMain(ID_RUN_MAIL);
       return;
     }
-    const std::string accountId = selected.front()->accountId;
+    const std::string accountId = selected.front().accountId;
     if (RunMailPasswords(accountId))
       if (CMailAccount* account = w.m_services.accounts.FindById(accountId))
         w.m_actions.RunMailProgram(*account);
@@ -581,12 +648,12 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
   }
 
   void Compose() {
-    std::vector<CMessageSummary*> selected = Selected();
+    const std::vector<CMessageKey> selected = Selected();
     if (selected.empty()) {
       PostToMain(ID_COMPOSE);
       return;
     }
-    const std::string accountId = selected.front()->accountId;
+    const std::string accountId = selected.front().accountId;
     if (RunMailPasswords(accountId)) w.m_actions.ComposeNew(accountId);
   }
 
@@ -629,7 +696,7 @@ class CEnvelopeWindow::CDialog : public CDialogBase {
       case LVN_GETDISPINFOW: {
         auto& item = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header)).item;
         const CMessageSummary* message =
-            item.iItem >= 0 ? m_rows.At(static_cast<std::size_t>(item.iItem)) : nullptr;
+            item.iItem >= 0 ? MessageAt(static_cast<std::size_t>(item.iItem)) : nullptr;
         if (!message) return false;
         const EnvelopeLock lock = w.m_locks.LockOf(message->accountId);
         if ((item.mask & LVIF_TEXT) && item.pszText && item.cchTextMax > 0) {
@@ -748,10 +815,15 @@ CMessageKey CEnvelopeWindow::FirstSelectedKey() const {
   return m_open && Handle() ? m_dialog->FirstSelectedKey() : CMessageKey{};
 }
 
-EnvelopeStep CEnvelopeWindow::StepSelection(int delta, CMessageSummary*& message) {
-  message = nullptr;
+EnvelopeStep CEnvelopeWindow::StepSelection(int delta, CMessageKey& key) {
+  key = {};
   if (!m_open || !Handle()) return EnvelopeStep::NoSelection;
-  return m_dialog->StepSelection(delta, message);
+  return m_dialog->StepSelection(delta, key);
+}
+
+CMessageSummary* CEnvelopeWindow::Lookup(const CMessageKey& key) const {
+  CMessageSummary* message = m_services.messages.Find(key);
+  return message && message->state != MessageState::Removed ? message : nullptr;
 }
 
 void CEnvelopeWindow::PostCommand(unsigned command) {

@@ -49,8 +49,9 @@ class CEnvelopeActions {
   virtual void UpdateIcons() = 0;
   virtual void RunMailProgram(CMailAccount& account) = 0;
   virtual void PreviewMessage(CMessageSummary& message) = 0;
-  // Shows its own messages on failure.
-  virtual void DeleteOnServer(CMailAccount& account, CMessageSummary& message) = 0;
+  // Shows its own messages on failure. The message is named by identity alone: the deletion
+  // waits on the network, where a check may destroy the record.
+  virtual void DeleteOnServer(CMailAccount& account, const std::string& identity) = 0;
   virtual void ReplyOrForward(CMailAccount& account, CMessageSummary& message,
                               const std::vector<CMailAddress>& recipients, const std::string& prefix) = 0;
   virtual void PrintMessage(CMailAccount& account, CMessageSummary& message) = 0;
@@ -77,15 +78,18 @@ class CEnvelopeWindow {
   bool ShowEnvelope(HWND owner, bool show);
   // When open: sorts the messages and reloads, keeping the remembered message selected.
   void RefreshEnvelope();
-  // When a check begins: the first selected message, kept for the reload after the check.
+  // When a check begins: the first selected message, kept for the next reload (later reloads
+  // keep the selection they find).
   void RememberSelection();
   // When a check ends: the commands that act on messages wait half a second.
   void CheckEnded(std::uint64_t tickMs) { m_guard.CheckEnded(tickMs); }
   // The first selected message; empty when the window is closed or nothing is selected.
   CMessageKey FirstSelectedKey() const;
   // Moves the selection one row down (1) or up (-1) after the new row's password step, and
-  // marks that message previewed; message is it when the step is Moved.
-  EnvelopeStep StepSelection(int delta, CMessageSummary*& message);
+  // marks that message previewed; key names it when the step is Moved.
+  EnvelopeStep StepSelection(int delta, CMessageKey& key);
+  // The message as the list holds it now; nullptr when it has left the list or is about to.
+  CMessageSummary* Lookup(const CMessageKey& key) const;
   // A command for the window to carry out once the caller's own work is done.
   void PostCommand(unsigned command);
   // The "&Run Mail/Compose" password step for the account, then its mail program.

@@ -1,15 +1,21 @@
 // The Envelope Information window over in-memory lists, driven by its messages on the test's
 // thread.
+// The accounts' SendMessage, not the Win32 macro, while their header is read: the test derives
+// an account, whose table of virtual functions must name the library's member.
+#include <windows.h>
+#undef SendMessage
 #include "envelope_window_win32.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "activity_log.h"
+#include "check_engine.h"
 #include "fake_clock.h"
 #include "global_settings.h"
 #include "mail_account.h"
@@ -20,9 +26,12 @@
 #include "settings_store_memory.h"
 #include "utf.h"
 
+#define SendMessage SendMessageW
+
 namespace tw {
 
 using testing::CRecordingPrompts;
+using testing::CShownPrompt;
 
 namespace {
 
@@ -41,16 +50,38 @@ class CRecordingActions : public CEnvelopeActions {
  public:
   int acknowledged = 0;
   int iconUpdates = 0;
-  std::vector<std::string> deleted, previewed;
+  std::vector<std::string> deleted, previewed, replied, printed;
   void Acknowledge(int) override { ++acknowledged; }
   void UpdateIcons() override { ++iconUpdates; }
   void RunMailProgram(CMailAccount&) override {}
   void PreviewMessage(CMessageSummary& m) override { previewed.push_back(m.identity); }
-  void DeleteOnServer(CMailAccount&, CMessageSummary& m) override { deleted.push_back(m.identity); }
-  void ReplyOrForward(CMailAccount&, CMessageSummary&, const std::vector<CMailAddress>&,
-                      const std::string&) override {}
-  void PrintMessage(CMailAccount&, CMessageSummary&) override {}
+  void DeleteOnServer(CMailAccount&, const std::string& identity) override { deleted.push_back(identity); }
+  void ReplyOrForward(CMailAccount&, CMessageSummary& m, const std::vector<CMailAddress>&,
+                      const std::string& prefix) override {
+    replied.push_back(prefix + m.identity);
+  }
+  void PrintMessage(CMailAccount&, CMessageSummary& m) override { printed.push_back(m.identity); }
   void ComposeNew(const std::string&) override {}
+};
+
+// Answers as told; the first question shown after `during` was set runs it first, as a
+// scheduled check runs in the message loop of a real box.
+class CLoopingPrompts : public CRecordingPrompts {
+ public:
+  using CRecordingPrompts::CRecordingPrompts;
+  std::function<void()> during;
+  PromptAnswer Message(PromptOwner owner, const std::string& text, const std::string& caption,
+                       PromptButtons buttons, PromptIcon icon) override {
+    if (auto run = std::exchange(during, nullptr)) run();
+    return CRecordingPrompts::Message(owner, text, caption, buttons, icon);
+  }
+};
+
+// An account whose mailbox a check is using, as far as the window can ask.
+class CBusyPop3Account : public CPop3Account {
+ public:
+  bool busy = false;
+  bool Busy() const override { return busy; }
 };
 
 std::string CellText(HWND list, int row, int column) {
@@ -109,9 +140,10 @@ class EnvelopeWindow : public ::testing::Test {
   }
 
   void SetUp() override {
-    auto pop = std::make_unique<CPop3Account>();
+    auto pop = std::make_unique<CBusyPop3Account>();
     pop->id = "1";
     pop->name = "Home";
+    home = pop.get();
     accounts.Append(std::move(pop));
     notifications.SetDefault(std::make_unique<CDefaultNotification>());
     Add("a", "Ann <ann@example.com>", "Lunch", "2026/12/16 09:00:00", 500, MessageState::New);
@@ -184,12 +216,13 @@ class EnvelopeWindow : public ::testing::Test {
   CGlobalSettings settings;
   CFakeClock clock;
   CActivityLog log{settings, clock};
-  CRecordingPrompts prompts{PromptAnswer::Ok};
+  CLoopingPrompts prompts{PromptAnswer::Ok};
   CAccountList accounts;
   CIconList icons;
   CNotificationList notifications;
   CMessageList messages;
   CRecordingActions actions;
+  CBusyPop3Account* home = nullptr;
   int beeps = 0;
   int passwordsAsked = 0;
   bool givePassword = true;
@@ -295,6 +328,79 @@ TEST_F(EnvelopeWindow, DeletingTwoSelectedMessagesAsksOnce) {
     Command(IDCANCEL);
   }
   EXPECT_EQ(messages.Find("1", "a")->state, MessageState::Unconfirmed);
+}
+
+// The question stays open over two scheduled checks: the first finds "a" gone from the server
+// (the pass destroys its record), the second brings new mail. The window reloads after each, as
+// after every check. The delete goes on with what is still there and touches nothing else.
+TEST_F(EnvelopeWindow, DeleteAnsweredAfterACheckDroppedASelectedMessage) {
+  Open();
+  Select({0, 1, 2});  // b, a, c
+  const auto check = [this](std::vector<const char*> found, bool newMail) {
+    messages.PrepareForCheck("1");
+    for (const char* identity : found) {
+      CMessageSummary* m = messages.Find("1", identity);
+      m->state = m->savedState;
+    }
+    if (newMail) Add("n", "Nia <nia@example.com>", "Fresh", "2026/12/16 12:00:00", 700, MessageState::New);
+    NotifyWithoutRules(messages, icons);
+    window->RefreshEnvelope();
+  };
+  prompts.during = [&] {
+    check({"b", "c"}, false);
+    ASSERT_EQ(messages.Find("1", "a"), nullptr);
+    check({"b", "c"}, true);
+  };
+  Command(ID_ENVELOPE_DELETE);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Delete selected messages ?"});
+  EXPECT_EQ(actions.deleted, (std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(messages.Find("1", "b")->state, MessageState::Unconfirmed);
+  EXPECT_EQ(messages.Find("1", "c")->state, MessageState::Unconfirmed);
+  EXPECT_EQ(messages.Find("1", "n")->state, MessageState::Notified);
+  EXPECT_EQ(Column(List(), 1), std::vector<std::string>{"Fresh"});
+}
+
+// A check is using the account's mailbox: each action says so in its own words, once per
+// command, and leaves the messages as they were.
+TEST_F(EnvelopeWindow, ActionsOnABusyAccountTellTheUserAndKeepTheRows) {
+  struct Case {
+    unsigned command;
+    const char* words;
+  };
+  const Case cases[] = {
+      {ID_ENVELOPE_DELETE, "delete the message"},  {ID_ENVELOPE_PREVIEW, "preview the message"},
+      {ID_ENVELOPE_REPLY, "reply to the message"}, {ID_ENVELOPE_FORWARD, "forward the message"},
+      {ID_ENVELOPE_PRINT, "print the message"},
+  };
+  HWND dialog = Open();
+  home->busy = true;
+  for (const Case& c : cases) {
+    prompts.shown.clear();
+    Select({0, 1});
+    Command(c.command);
+    ASSERT_FALSE(prompts.shown.empty()) << c.words;
+    const CShownPrompt& told = prompts.shown.back();
+    EXPECT_EQ(told.text, std::string("Unable to ") + c.words +
+                             " now: Home is busy with a check or another message action. Try again when it "
+                             "has ended.");
+    EXPECT_EQ(told.caption, "Tidewatch");
+    EXPECT_EQ(told.owner, reinterpret_cast<PromptOwner>(dialog));
+    EXPECT_EQ(prompts.shown.size(), c.command == ID_ENVELOPE_DELETE ? 2u : 1u) << c.words;
+  }
+  EXPECT_TRUE(actions.deleted.empty());
+  EXPECT_TRUE(actions.previewed.empty());
+  EXPECT_TRUE(actions.replied.empty());
+  EXPECT_TRUE(actions.printed.empty());
+  EXPECT_EQ(Column(List(), 1), (std::vector<std::string>{"Invoice", "Lunch", "Minutes"}));
+  EXPECT_EQ(messages.Find("1", "b")->state, MessageState::Notified);
+  EXPECT_EQ(messages.Find("1", "a")->state, MessageState::New);
+  EXPECT_FALSE(messages.Find("1", "b")->previewed);
+
+  // Once the check has ended, the same delete goes ahead.
+  home->busy = false;
+  Select({0});
+  Command(ID_ENVELOPE_DELETE);
+  EXPECT_EQ(actions.deleted, std::vector<std::string>{"b"});
 }
 
 TEST_F(EnvelopeWindow, DeleteRightAfterACheckBeepsAndDoesNothing) {

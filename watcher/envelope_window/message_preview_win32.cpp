@@ -345,22 +345,43 @@ class CMessagePreview::CDialog : public CDialogBase {
       return;
     const CMessageKey shown = m_shown;
     Close();
-    if (CMailAccount* account = p.m_services.accounts.FindById(shown.accountId))
-      p.m_services.actions.DeleteOnServer(*account, reinterpret_cast<PromptOwner>(m_owner), shown.identity,
-                                          false);
+    CMailAccount* account = p.m_services.accounts.FindById(shown.accountId);
+    if (!account) return;
+    const PromptOwner owner = reinterpret_cast<PromptOwner>(m_owner);
+    if (account->Busy()) {
+      p.m_services.prompts.Message(owner, EnvelopeBusyText("delete the message", account->name), kCaption,
+                                   PromptButtons::Ok, PromptIcon::Information);
+      return;
+    }
+    p.m_services.actions.DeleteOnServer(*account, owner, shown.identity, false);
   }
 
   void Step(int delta) {
-    CMessageSummary* message = nullptr;
-    switch (p.m_services.envelope.StepSelection(delta, message)) {
+    CMessageKey key;
+    switch (p.m_services.envelope.StepSelection(delta, key)) {
       case EnvelopeStep::NoSelection:
         // Previous closes even without a selection; Next waits.
         if (delta < 0) Close();
         return;
       case EnvelopeStep::NoNeighbour: Close(); return;
       case EnvelopeStep::Refused: return;
-      case EnvelopeStep::Moved: Show(*message); return;
+      case EnvelopeStep::Moved: ShowListed(key); return;
     }
+  }
+
+  // The fetch waits on the network, where a check may destroy the listed record: the dialog
+  // shows a copy, and the fetched text goes back to the record if it is still there.
+  void ShowListed(const CMessageKey& key) {
+    const CMessageSummary* listed = p.m_services.envelope.Lookup(key);
+    if (!listed) {
+      Close();
+      return;
+    }
+    CMessageSummary copy;
+    copy.CopyFrom(*listed);
+    copy.text = listed->text;
+    Show(copy);
+    if (CMessageSummary* still = p.m_services.envelope.Lookup(key)) still->text = copy.text;
   }
 
   CMessagePreview& p;

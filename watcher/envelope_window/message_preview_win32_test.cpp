@@ -53,7 +53,7 @@ class CRecordingEnvelopeActions : public CEnvelopeActions {
   void UpdateIcons() override {}
   void RunMailProgram(CMailAccount&) override {}
   void PreviewMessage(CMessageSummary&) override {}
-  void DeleteOnServer(CMailAccount&, CMessageSummary& m) override { deleted.push_back(m.identity); }
+  void DeleteOnServer(CMailAccount&, const std::string& identity) override { deleted.push_back(identity); }
   void ReplyOrForward(CMailAccount&, CMessageSummary& m, const std::vector<CMailAddress>&,
                       const std::string& prefix) override {
     replies.push_back(prefix + m.identity);

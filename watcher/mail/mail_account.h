@@ -195,6 +195,8 @@ class CMailAccount {
   virtual CMailSource* OpenMailSourceForAction(PromptOwner owner, bool flag) {
     return OpenMailSource(owner, flag);
   }
+  // While a check or a message action is using the mailbox, which another cannot open.
+  virtual bool Busy() const { return false; }
   // After a check: the client stays only when the account stays logged on.
   virtual void EndCheck() = 0;
   virtual void CloseMailSource() = 0;
@@ -265,6 +267,7 @@ class CServerAccount : public CMailAccount {
   void Deactivate() override;
   CMailSource* OpenMailSource(PromptOwner owner, bool localCheck) override;
   CMailSource* OpenMailSourceForAction(PromptOwner owner, bool flag) override;
+  bool Busy() const override { return m_inUse; }
   void EndCheck() override;
   void CloseMailSource() override;
   int LoginDelayInForce() override;

@@ -313,8 +313,11 @@ void CNotificationEngine::NotifyNewMessages(bool force, bool repeat) {
   int total = 0;
   int ruleNotified = 0;
   int defaultNotified = 0;
+  // New messages to list, or records that leave (the purge below destroys them).
+  bool listChanged = false;
   for (std::size_t i = 0; i < m_messages.Count(); ++i) {
     CMessageSummary& m = *m_messages.At(i);
+    if (m.state == MessageState::New || m.state == MessageState::Unconfirmed) listChanged = true;
     int notifyCount = 0;
     int unreadCount = 0;
     if (m.state == MessageState::Old && countsAsUnread(m, facts)) unreadCount = 1;
@@ -347,6 +350,7 @@ void CNotificationEngine::NotifyNewMessages(bool force, bool repeat) {
   }
   m_messages.PurgeRemoved();
 
+  bool envelopeReloaded = false;
   if ((!repeat || (defaults->Repeat && defaults->repeatCounter == 0)) &&
       useDefault != UseDefaultMode::Never && defaultNotified > 0) {
     if (defaults->Beep) m_host.Beep();
@@ -354,10 +358,16 @@ void CNotificationEngine::NotifyNewMessages(bool force, bool repeat) {
     if (defaults->MediaFile)
       m_host.PlayMediaFile(defaults->MediaFilePath.value_or(""), defaults->MediaFileParams.value_or(""),
                            defaults->MediaFileDir.value_or(""));
-    if (m_host.IsEnvelopeWindowOpen() || defaults->Envelope) m_host.ShowEnvelope();
+    if (m_host.IsEnvelopeWindowOpen() || defaults->Envelope) {
+      m_host.ShowEnvelope();
+      envelopeReloaded = true;
+    }
     if (defaults->RunMail)
       if (CMailAccount* account = m_accounts.FindById(defaults->RunMailAccountID)) account->RunMailProgram();
   }
+  // An open window lists keys of records the purge may have destroyed and misses the new ones,
+  // whatever the notifications said.
+  if (listChanged && !envelopeReloaded && m_host.IsEnvelopeWindowOpen()) m_host.RefreshEnvelope();
   if ((defaultNotified > 0 || ruleNotified > 0) && !force) Acknowledge(0);
   if (total <= 0) Acknowledge(1);
 }

@@ -26,6 +26,7 @@ class CRecordingHost : public CNotifyHost, public CNullDesktop {
  public:
   std::vector<std::string> events;
   bool envelopeOpen = false;
+  int envelopeRefreshes = 0;
   // Runs once inside the next message window or media file, as a nested message loop would
   // deliver a timer or a command there.
   std::function<void()> inside;
@@ -50,6 +51,7 @@ class CRecordingHost : public CNotifyHost, public CNullDesktop {
   }
   bool IsEnvelopeWindowOpen() override { return envelopeOpen; }
   void ShowEnvelope() override { events.push_back("envelope"); }
+  void RefreshEnvelope() override { ++envelopeRefreshes; }
   void SetWaitCursor(bool wait) override { events.push_back(wait ? "wait cursor" : "arrow cursor"); }
   void ReplyOrForward(CMailAccount& account, const CMessageSummary& message,
                       const std::vector<CMailAddress>& to, const std::string& prefix, const std::string& text,
@@ -389,6 +391,51 @@ TEST_F(Engine, UseDefaultModes) {
     EXPECT_EQ(Icon().newCount, 3);     // heard or not, every message counts as new
     EXPECT_EQ(Icon().unreadCount, 2);  // the POP3 account's message is never unread
     EXPECT_TRUE(Icon().flashing);
+  }
+}
+
+// The open window lists keys: whenever a pass lists new mail or destroys records it must reload,
+// whether or not the default notification brought it up.
+TEST_F(Engine, AnOpenEnvelopeWindowReloadsWheneverThePassChangedTheList) {
+  for (const auto mode : {UseDefaultMode::Always, UseDefaultMode::WhenNoCustomMatches, UseDefaultMode::Never})
+    for (const int noNotify : {0, 1})
+      for (const bool gone : {false, true}) {
+        CNotificationList list;
+        list.SetDefault(std::make_unique<CDefaultNotification>());
+        list.Default()->Envelope = 0;
+        list.Default()->Beep = 0;
+        list.UseDefault = static_cast<std::int32_t>(mode);
+        CNotification& rule = list.Append(std::make_unique<CNotification>());
+        rule.Beep = 0;
+        rule.NoNotify = noNotify;
+        rule.condition.SubjectCondition = 1;
+        rule.condition.SubjectText = "subject a";
+        CMessageList listed;
+        listed.Append(Message("a", MessageState::New));
+        listed.Append(Message("seen", MessageState::Notified));
+        if (gone) listed.Append(Message("gone", MessageState::Unconfirmed));
+        CRecordingHost recorder;
+        recorder.envelopeOpen = true;
+        CNotificationEngine run(list, accounts, icons, listed, recorder);
+        run.NotifyNewMessages(false, false);
+        const int shown =
+            static_cast<int>(std::count(recorder.events.begin(), recorder.events.end(), "envelope"));
+        EXPECT_EQ(shown + recorder.envelopeRefreshes, 1)
+            << static_cast<int>(mode) << " noNotify " << noNotify << " gone " << gone;
+        EXPECT_EQ(listed.Count(), 2u);
+      }
+
+  // Nothing new and nothing gone, or no window: nothing to reload.
+  for (const bool open : {true, false}) {
+    CMessageList listed;
+    listed.Append(Message("seen", MessageState::Notified));
+    if (!open) listed.Append(Message("gone", MessageState::Unconfirmed));
+    CRecordingHost recorder;
+    recorder.envelopeOpen = open;
+    CNotificationEngine run(notifications, accounts, icons, listed, recorder);
+    run.NotifyNewMessages(false, false);
+    EXPECT_EQ(recorder.envelopeRefreshes, 0) << open;
+    EXPECT_TRUE(recorder.events.empty()) << open;
   }
 }
 

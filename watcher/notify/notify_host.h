@@ -27,6 +27,8 @@ class CNotifyHost : public CRepeatTimerHost {
   virtual bool IsEnvelopeWindowOpen() = 0;
   // Creates the Envelope Information window when needed, brings it up and reloads it.
   virtual void ShowEnvelope() = 0;
+  // When the window is open: the list sorted and the window reloaded where it stands.
+  virtual void RefreshEnvelope() = 0;
   virtual void SetWaitCursor(bool wait) = 0;
   // The automatic actions: sent, deleted or printed without showing a window.
   virtual void ReplyOrForward(CMailAccount& account, const CMessageSummary& message,
