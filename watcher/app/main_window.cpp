@@ -37,6 +37,11 @@ CWatcherProcess::CWatcherProcess() {
   accountContext.certificatePrompt = &certificatePrompt;
   accountContext.prompts = &prompts;
   accountContext.composeDialog = &composeDialog;
+  // Where the envelope window stays on top, a message written from it must not open behind it.
+  composeDialog.onTop = [this] {
+    const CDefaultNotification* settings = notifications.Default();
+    return envelopeWindow && envelopeWindow->IsOpen() && settings && settings->EnvelopeOnTop != 0;
+  };
   accountContext.setWaitCursor = [this](bool wait) {
     if (main) main->SetWaitCursor(wait);
   };
@@ -306,6 +311,9 @@ class CMainWindowCommitSteps : public CProgramCommitSteps {
 }  // namespace
 
 void CMainWindow::RunPropertiesSheet() {
+  // OK replaces the accounts, one of which is sending the message being written: the sheet
+  // waits until that message is sent or given up.
+  if (m_process.composeDialog.BringForward()) return;
   const bool reopenEnvelope = IsEnvelopeWindowOpen();
   if (reopenEnvelope) CloseEnvelopeWindow();
   auto copy = std::make_unique<CPropertiesWorkingCopy>();
@@ -514,6 +522,13 @@ PromptOwner EnvelopeOwner(CWatcherProcess& process) {
   return reinterpret_cast<PromptOwner>(owner ? owner : process.mainWindow);
 }
 
+// A message being written outlives the envelope window, which a scheduled suspension or the
+// properties sheet closes: its dialog, and the boxes of its fetch and send, belong to the main
+// window (a box owned by a window that is gone would not show at all).
+PromptOwner ComposeOwner(CWatcherProcess& process) {
+  return reinterpret_cast<PromptOwner>(process.mainWindow);
+}
+
 }  // namespace
 
 void CMainWindowEnvelopeActions::Acknowledge(int clear) {
@@ -546,7 +561,7 @@ void CMainWindowEnvelopeActions::ReplyOrForward(CMailAccount& account, CMessageS
                                                 const std::string& prefix) {
   // No text of our own: the original is quoted and the user edits before it is sent.
   CWatcherProcess& process = m_window.m_process;
-  tw::ReplyOrForward(process.actions, &account, EnvelopeOwner(process), message, recipients, prefix, nullptr,
+  tw::ReplyOrForward(process.actions, &account, ComposeOwner(process), message, recipients, prefix, nullptr,
                      true, false);
 }
 
@@ -559,7 +574,7 @@ void CMainWindowEnvelopeActions::PrintMessage(CMailAccount& account, CMessageSum
 
 void CMainWindowEnvelopeActions::ComposeNew(const std::string& accountId) {
   CWatcherProcess& process = m_window.m_process;
-  tw::ComposeNew(process.accounts.FindById(accountId), EnvelopeOwner(process));
+  tw::ComposeNew(process.accounts.FindById(accountId), ComposeOwner(process));
 }
 
 bool CMainWindow::SetUpFirstAccount() {
