@@ -37,6 +37,11 @@ CWatcherProcess::CWatcherProcess() {
   accountContext.certificatePrompt = &certificatePrompt;
   accountContext.prompts = &prompts;
   accountContext.composeDialog = &composeDialog;
+  // Where the envelope window stays on top, a message written from it must not open behind it.
+  composeDialog.onTop = [this] {
+    const CDefaultNotification* settings = notifications.Default();
+    return envelopeWindow && envelopeWindow->IsOpen() && settings && settings->EnvelopeOnTop != 0;
+  };
   accountContext.setWaitCursor = [this](bool wait) {
     if (main) main->SetWaitCursor(wait);
   };
@@ -116,6 +121,13 @@ void CMainWindow::PostCheckOnStartup() {
   PostMessageW(m_hwnd, WM_CHECK_ON_STARTUP, 0, 0);
 }
 void CMainWindow::DestroyMainWindow() {
+  // A message being written runs its own loop below this command with its account in use, and
+  // the shut-down frees the accounts: the message is given up first, and the window goes once
+  // that loop has unwound.
+  if (m_process.composeDialog.Cancel()) {
+    PostCommand(ID_EXIT);
+    return;
+  }
   DestroyWindow(m_hwnd);
 }
 void CMainWindow::PostQuit() {
@@ -306,6 +318,9 @@ class CMainWindowCommitSteps : public CProgramCommitSteps {
 }  // namespace
 
 void CMainWindow::RunPropertiesSheet() {
+  // OK replaces the accounts, one of which is sending the message being written: the sheet
+  // waits until that message is sent or given up.
+  if (m_process.composeDialog.BringForward()) return;
   const bool reopenEnvelope = IsEnvelopeWindowOpen();
   if (reopenEnvelope) CloseEnvelopeWindow();
   auto copy = std::make_unique<CPropertiesWorkingCopy>();
@@ -534,6 +549,13 @@ void OnCopy(CMessageList& messages, const CMessageSummary& message, Action actio
   }
 }
 
+// A message being written outlives the envelope window, which a scheduled suspension or the
+// properties sheet closes: its dialog, and the boxes of its fetch and send, belong to the main
+// window (a box owned by a window that is gone would not show at all).
+PromptOwner ComposeOwner(CWatcherProcess& process) {
+  return reinterpret_cast<PromptOwner>(process.mainWindow);
+}
+
 }  // namespace
 
 void CMainWindowEnvelopeActions::Acknowledge(int clear) {
@@ -569,7 +591,7 @@ void CMainWindowEnvelopeActions::ReplyOrForward(CMailAccount& account, CMessageS
   // No text of our own: the original is quoted and the user edits before it is sent.
   CWatcherProcess& process = m_window.m_process;
   OnCopy(process.messages, message, [&](CMessageSummary& copy) {
-    tw::ReplyOrForward(process.actions, &account, EnvelopeOwner(process), copy, recipients, prefix, nullptr,
+    tw::ReplyOrForward(process.actions, &account, ComposeOwner(process), copy, recipients, prefix, nullptr,
                        true, false);
   });
 }
@@ -584,7 +606,7 @@ void CMainWindowEnvelopeActions::PrintMessage(CMailAccount& account, CMessageSum
 
 void CMainWindowEnvelopeActions::ComposeNew(const std::string& accountId) {
   CWatcherProcess& process = m_window.m_process;
-  tw::ComposeNew(process.accounts.FindById(accountId), EnvelopeOwner(process));
+  tw::ComposeNew(process.accounts.FindById(accountId), ComposeOwner(process));
 }
 
 bool CMainWindow::SetUpFirstAccount() {

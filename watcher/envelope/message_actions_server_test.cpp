@@ -13,6 +13,7 @@
 #include "check_rig.h"
 #include "dialer.h"
 #include "dovecot_fixture.h"
+#include "entity.h"
 #include "fake_server.h"
 #include "mail_account.h"
 #include "mail_source.h"
@@ -22,6 +23,7 @@
 #include "notify_host.h"
 #include "pop3_client.h"
 #include "recording_prompts.h"
+#include "reply_forward.h"
 
 namespace tw {
 
@@ -410,12 +412,20 @@ class CRuleHost : public CRulelessCheckHost, public CNotifyHost {
   void ResetMessageWindowPosition() override {}
   void ShowNotificationMessage(const std::string&, const std::string&, const std::string&,
                                const std::string&) override {}
+  bool NeedsMessageText() override { return rules.NeedsMessageText(); }
   bool IsEnvelopeWindowOpen() override { return false; }
   void ShowEnvelope() override {}
   void RefreshEnvelope() override {}
   void SetWaitCursor(bool) override {}
-  void ReplyOrForward(CMailAccount&, const CMessageSummary&, const std::vector<CMailAddress>&,
-                      const std::string&, const std::string&, bool) override {}
+  void ReplyOrForward(CMailAccount& account, const CMessageSummary& message,
+                      const std::vector<CMailAddress>& recipients, const std::string& prefix,
+                      const std::string& text, bool includeOriginal) override {
+    // As the program does: the rule's message stays as the check left it.
+    CMessageSummary copy;
+    copy.CopyFrom(message);
+    copy.text = message.text;
+    tw::ReplyOrForward(*actions, &account, 0, copy, recipients, prefix, &text, includeOriginal, true);
+  }
   void DeleteOnServer(CMailAccount& account, const std::string& identity) override {
     actions->DeleteOnServer(account, 0, identity, true);
   }
@@ -427,7 +437,7 @@ class CRuleHost : public CRulelessCheckHost, public CNotifyHost {
 
 }  // namespace
 
-// Users tw30 (POP3) and tw31 (IMAP4) belong to these tests.
+// Users tw30 (POP3), tw31 (IMAP4) and tw32 belong to these tests.
 TEST(MessageActionsDovecot, RetrieveThenDeleteTakesTheMessageOffTheServerAndTheList) {
   auto found = testing::CDovecot::FromEnvironment();
   ASSERT_TRUE(found.has_value()) << "the Dovecot fixture is not running";
@@ -525,6 +535,69 @@ TEST(MessageActionsDovecot, ARulesDeleteInsideACheckShowsNoBox) {
   EXPECT_EQ(ServerCount(server, rig.log, user), 0);
   // Deleted by the rule, both leave the list.
   EXPECT_EQ(rig.messages.Count(), 0u);
+  rig.accounts.DeactivateAll();
+}
+
+TEST(MessageActionsDovecot, AnAutomaticForwardQuotesAWindows1252MessageAsUtf8) {
+  auto found = testing::CDovecot::FromEnvironment();
+  ASSERT_TRUE(found.has_value()) << "the Dovecot fixture is not running";
+  const testing::CDovecot server = *found;
+  ASSERT_GT(server.smtpPort, 0) << "the fixture's SMTP server is not running";
+  const std::string user = "tw32", forwardTo = "tw30";
+  server.ClearMailbox(user);
+  server.ClearMailbox(forwardTo);
+  // No MIME header at all: the bytes are Windows-1252, as a mailer of that code page wrote them.
+  server.DeliverMessage(user,
+                        "From: Ann <ann@example.org>\r\nTo: tw32@example.com\r\nSubject: Caf\xe9 au lait\r\n"
+                        "Date: Wed, 16 Dec 2026 09:30:00 +0000\r\n\r\nDer B\xe4r kostet \x80 5.\r\n");
+
+  testing::CCheckRig<CRuleHost> rig;
+  rig.settings.socketTimeout = 30;
+  testing::CRecordingPrompts prompts{PromptAnswer::Ok};
+  CRecordingSpooler spooler;
+  CMessageActions actions{{prompts, rig.log, rig.dialer, spooler}};
+  rig.host.actions = &actions;
+  rig.host.rules.SetDefault(std::make_unique<CDefaultNotification>());
+  CNotification& rule = rig.host.rules.Append(std::make_unique<CNotification>());
+  rule.action.ActionType = static_cast<std::int32_t>(NotificationActionType::Forward);
+  rule.action.ActionTo = forwardTo + "@example.com";
+  rule.action.ActionText = "F\xc3\xbcr dich.";
+  rule.action.IncludeOrigText = 1;
+  auto a = std::make_unique<CPop3Account>();
+  a->id = "1";
+  a->mailServer = server.host;
+  a->port = server.pop3Port;
+  a->profile = user;
+  a->password = testing::kDovecotPassword;
+  a->mailSendServer = server.host;
+  a->smtpPort = server.smtpPort;
+  a->emailAddress = user + "@example.com";
+  rig.accounts.Append(std::move(a));
+  auto icon = std::make_unique<CMailIcon>();
+  icon->accountIds = {"1"};
+  rig.icons.Append(std::move(icon));
+  rig.accounts.ActivateAll();
+
+  ASSERT_TRUE(rig.Check());
+  EXPECT_FALSE(rig.log.ErrorFlag());
+
+  CPop3Client pop(rig.log);
+  pop.Login(server.host, server.pop3Port, forwardTo, testing::kDovecotPassword, 30);
+  CMessageSummary forwarded;
+  bool first = true;
+  ASSERT_TRUE(pop.GetNextSummary(first, forwarded));
+  ASSERT_TRUE(pop.GetMessageText(forwarded, false));
+  pop.Logout();
+  EXPECT_EQ(forwarded.subject, "FW: Caf\xc3\xa9 au lait");
+  const mime::CMessage sent(forwarded.text.Text().value_or(""));
+  EXPECT_EQ(sent.Root().ContentType().Charset(), "UTF-8");
+  const std::string body = sent.Root().DecodedBody();
+  EXPECT_NE(body.find("F\xc3\xbcr dich.\r\n\r\n----Original Message----\r\nFrom: ann@example.org\r\n"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("Subject: Caf\xc3\xa9 au lait\r\n\r\nDer B\xc3\xa4r kostet \xe2\x82\xac 5.\r\n"),
+            std::string::npos)
+      << body;
   rig.accounts.DeactivateAll();
 }
 

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "charset.h"
+#include "entity.h"
 #include "message_actions.h"
 
 namespace tw {
@@ -14,6 +16,13 @@ const char kComposeCaption[] = "Tidewatch Compose Message";
 void ShowWaitCursor(CMailAccount& account, bool wait) {
   if (CAccountContext* context = account.Context())
     if (context->setWaitCursor) context->setWaitCursor(wait);
+}
+
+// One message is written at a time: a second reply or compose shows the one being written
+// instead of fetching a text that no dialog would show.
+bool ComposeWindowBroughtForward(CMailAccount& account) {
+  CAccountContext* context = account.Context();
+  return context && context->composeDialog && context->composeDialog->BringForward();
 }
 
 bool StartsWithPrefix(const std::string& subject, const char* prefix) {
@@ -47,7 +56,36 @@ std::string QuoteHeader(const CMessageSummary& message) {
   return quote;
 }
 
+// The first part a person reads as the message's text: a plain text one before any other
+// text, never an attachment, and not inside an attached message. An entity without a type is
+// plain text.
+const mime::CEntity* TextPart(const mime::CEntity& entity, bool plainOnly) {
+  const mime::EType type = entity.Type();
+  if (type == mime::EType::kNone || type == mime::EType::kText) {
+    if (entity.Disposition().IsAttachment()) return nullptr;
+    const mime::ESubtype subtype = entity.Subtype();
+    return !plainOnly || subtype == mime::ESubtype::kNone || subtype == mime::ESubtype::kPlain ? &entity
+                                                                                               : nullptr;
+  }
+  if (type != mime::EType::kMultipart) return nullptr;
+  for (const mime::CEntity& part : entity.Parts())
+    if (const mime::CEntity* found = TextPart(part, plainOnly)) return found;
+  return nullptr;
+}
+
 }  // namespace
+
+std::string QuotedBody(const CMessageText& text) {
+  const std::optional<std::string_view> body = text.GetBody();
+  if (!body) return {};
+  const mime::CMessage message(*text.Text());
+  const mime::CEntity* part = TextPart(message.Root(), true);
+  if (!part) part = TextPart(message.Root(), false);
+  // The quote goes out as UTF-8: bytes in another charset would arrive as other characters, or
+  // as none. A text that names no charset is read as Windows-1252, as mailers without MIME wrote.
+  if (part) return mime::ConvertToUtf8(part->DecodedBody(), part->ContentType().Charset()).text;
+  return mime::ConvertToUtf8(*body, std::string_view()).text;
+}
 
 std::string ReplySubject(const std::string& subject, const std::string& prefix) {
   std::size_t start = 0;
@@ -59,9 +97,7 @@ std::string ReplySubject(const std::string& subject, const std::string& prefix) 
 }
 
 std::string QuotedOriginal(const CMessageSummary& message) {
-  std::string quote = QuoteHeader(message);
-  if (std::optional<std::string_view> body = message.text.GetBody()) quote.append(*body);
-  return quote;
+  return QuoteHeader(message) + QuotedBody(message.text);
 }
 
 CReplyThread ReplyThreadOf(const CMessageSummary& message) {
@@ -79,6 +115,7 @@ bool ReplyOrForward(CMessageActions& actions, CMailAccount* account, PromptOwner
                     CMessageSummary& message, const std::vector<CMailAddress>& recipients,
                     const std::string& prefix, const std::string* text, bool quote, bool automatic) {
   if (!account) return false;
+  if (!automatic && ComposeWindowBroughtForward(*account)) return false;
   ShowWaitCursor(*account, true);
   if (account->Kind() != kMailSystemMapi && !actions.EnsureConnected(owner, *account, kComposeCaption)) {
     ShowWaitCursor(*account, false);
@@ -102,7 +139,7 @@ bool ReplyOrForward(CMessageActions& actions, CMailAccount* account, PromptOwner
 }
 
 void ComposeNew(CMailAccount* account, PromptOwner owner) {
-  if (!account) return;
+  if (!account || ComposeWindowBroughtForward(*account)) return;
   account->SendMessage(owner, {}, std::string(), std::string(), false);
 }
 

@@ -248,4 +248,82 @@ TEST_F(ReplyForward, MapiAccountNeedsNoConnectionAndComposeNewSendsNothingFilled
   EXPECT_FALSE(fresh.automatic);
 }
 
+TEST(QuotedBody, IsUtf8WhateverTheCharsetAndTransferEncoding) {
+  const std::string eAcute = "\xc3\xa9", euro = "\xe2\x82\xac";
+  const struct {
+    const char* what;
+    std::string message;
+    std::string quoted;
+  } cases[] = {
+      {"no MIME at all: Windows-1252", "Subject: x\r\n\r\nCaf\xe9 \x80 5\r\n",
+       "Caf" + eAcute + " " + euro + " 5\r\n"},
+      {"text/plain without charset: Windows-1252", "Content-Type: text/plain\r\n\r\nCaf\xe9\r\n",
+       "Caf" + eAcute + "\r\n"},
+      {"ISO-8859-2",
+       "Content-Type: text/plain; charset=iso-8859-2\r\n\r\n\xb3\xf3"
+       "d\xbc\r\n",
+       "\xc5\x82\xc3\xb3"
+       "d\xc5\xba\r\n"},
+      {"UTF-8 stays", "Content-Type: text/plain; charset=utf-8\r\n\r\nCaf\xc3\xa9\r\n",
+       "Caf" + eAcute + "\r\n"},
+      {"quoted-printable",
+       "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+       "Caf=E9 =80=\r\n5\r\n",
+       "Caf" + eAcute + " " + euro + "5\r\n"},
+      {"base64 UTF-8",
+       "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n\r\nQ2Fmw6k=\r\n",
+       "Caf" + eAcute},
+      {"multipart: the plain part, not the HTML one or the attachment",
+       "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+       "Content-Type: text/plain; name=a.txt\r\nContent-Disposition: attachment\r\n\r\nattached\r\n--b\r\n"
+       "Content-Type: multipart/alternative; boundary=c\r\n\r\n--c\r\n"
+       "Content-Type: text/html; charset=utf-8\r\n\r\n<p>html</p>\r\n--c\r\n"
+       "Content-Type: text/plain; charset=iso-8859-1\r\n\r\nCaf\xe9\r\n--c--\r\n--b--\r\n",
+       "Caf" + eAcute},
+  };
+  for (const auto& c : cases) {
+    CMessageText text;
+    text.SetText(c.message, -1);
+    EXPECT_EQ(QuotedBody(text), c.quoted) << c.what;
+  }
+  EXPECT_EQ(QuotedBody(CMessageText()), "");
+}
+
+TEST_F(ReplyForward, QuoteHeaderAndBodyAreOneUtf8Text) {
+  // A name and subject decoded to UTF-8 beside a body in Windows-1252: both come out as UTF-8.
+  message.subject = "Caf\xc3\xa9";
+  message.from.address = "ann@example.org";
+  message.text.SetText("Subject: Caf\xe9\r\n\r\nDer B\xe4r.\r\n", -1);
+  const std::string quote = QuotedOriginal(message);
+  EXPECT_NE(quote.find("Subject: Caf\xc3\xa9\r\n\r\nDer B\xc3\xa4r.\r\n"), std::string::npos) << quote;
+}
+
+// A message already being written is brought forward; no text is fetched for a second one.
+class CBusyComposeDialog : public CComposeDialog {
+ public:
+  int broughtForward = 0;
+  bool Run(CComposeMessage&) override { return false; }
+  bool BringForward() override {
+    ++broughtForward;
+    return true;
+  }
+};
+
+TEST_F(ReplyForward, WhileAMessageIsBeingWrittenASecondOneBringsItForward) {
+  CBusyComposeDialog busy;
+  context.composeDialog = &busy;
+  message.text.Clear();
+  account.source.text = "Subject: x\r\n\r\nbody\r\n";
+  EXPECT_FALSE(Reply(kReplyPrefix, nullptr, true));
+  ComposeNew(&account, 7);
+  EXPECT_EQ(busy.broughtForward, 2);
+  EXPECT_TRUE(account.source.fetches.empty());
+  EXPECT_TRUE(account.sent.empty());
+  EXPECT_TRUE(prompts.shown.empty());
+  // An automatic reply writes nothing in the dialog: it goes all the same.
+  EXPECT_TRUE(Reply(kReplyPrefix, nullptr, true, true));
+  EXPECT_EQ(busy.broughtForward, 2);
+  EXPECT_EQ(account.sent.size(), 1u);
+}
+
 }  // namespace tw

@@ -44,13 +44,6 @@ LRESULT CALLBACK SendKeyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, 
   return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
-// A quoted text that is not UTF-8 came from a mailbox in the usual ANSI code page.
-std::wstring EditText(const std::string& text) {
-  std::wstring wide = Widen(text);
-  if (Narrow(wide) != text) wide = Widen(Cp1252ToUtf8(text));
-  return wide;
-}
-
 }  // namespace
 
 class CWin32ComposeDialog::CDialog : public CDialogBase {
@@ -65,6 +58,9 @@ class CWin32ComposeDialog::CDialog : public CDialogBase {
     const RECT body = ClientRectOf(Handle(), Item(IDC_COMPOSE_BODY));
     m_top = body.top;
     m_left = body.left;
+    // Before the toolbar: under Wine a window that owns pop-ups (its tooltip) stays where it is.
+    if (d.onTop && d.onTop())
+      SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Place();
     SetItemText(IDC_COMPOSE_SUBJECT, m_message.subject);
     SetItemText(IDC_COMPOSE_TO,
@@ -73,7 +69,9 @@ class CWin32ComposeDialog::CDialog : public CDialogBase {
     HWND edit = Item(IDC_COMPOSE_BODY);
     // Without a limit an edit takes about 32,000 characters, too few for a long quote.
     SendMessageW(edit, EM_SETLIMITTEXT, 0, 0);
-    SetWindowTextW(edit, EditText(m_message.text).c_str());
+    // The text is UTF-8 throughout (a quote was converted from its charset when it was built):
+    // read as another code page, the quote's UTF-8 names and subject would turn into others.
+    SetWindowTextW(edit, Widen(m_message.text).c_str());
     SendMessageW(edit, EM_SETSEL, 0, 0);
     // What Send reads back replaces the recipients; Bcc recipients are not shown, so not kept.
     m_message.recipients.clear();
@@ -197,12 +195,27 @@ class CWin32ComposeDialog::CDialog : public CDialogBase {
 };
 
 bool CWin32ComposeDialog::Run(CComposeMessage& message) {
-  if (m_dialog) return false;
+  if (BringForward()) return false;
   CDialog dialog(*this, message);
   m_dialog = &dialog;
   const bool sent = dialog.Run();
   m_dialog = nullptr;
   return sent;
+}
+
+bool CWin32ComposeDialog::BringForward() {
+  if (!m_dialog) return false;
+  if (HWND hwnd = Handle()) {
+    if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    SetForegroundWindow(hwnd);
+  }
+  return true;
+}
+
+bool CWin32ComposeDialog::Cancel() {
+  if (!m_dialog) return false;
+  m_dialog->Close();
+  return true;
 }
 
 HWND CWin32ComposeDialog::Handle() const {

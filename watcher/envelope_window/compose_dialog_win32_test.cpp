@@ -296,4 +296,59 @@ TEST_F(ComposeDialog, OpensCentredFirstThenWhereItWasLeftWithTheBodyFillingIt) {
   EXPECT_EQ(client.bottom - body.bottom, body.left);
 }
 
+TEST_F(ComposeDialog, ShowsTheTextAsUtf8EvenWithAStrayByte) {
+  // The quote's header names and subject are UTF-8 like the rest: one byte that is not (which a
+  // quote no longer carries) stands for itself and does not turn the whole text into
+  // Windows-1252, which would garble the header.
+  const std::string header =
+      "Danke.\r\n\r\n----Original Message----\r\nFrom: j\xc3\xbcrgen@example.org\r\nSubject: Caf\xc3\xa9 "
+      "\xe2\x82\xac\r\n\r\n";
+  CComposeMessage message;
+  message.SetText(header + "Der B\xe4r.\r\n");
+  CSeen seen;
+  ASSERT_TRUE(Run(message, [&](HWND d) { seen = Look(d); }));
+  EXPECT_EQ(seen.body, header + "Der B\xef\xbf\xbdr.\r\n");
+}
+
+TEST_F(ComposeDialog, OneAtATimeAndASecondBringsTheFirstForward) {
+  EXPECT_FALSE(dialog.BringForward());
+  bool secondRan = true, broughtForward = false, topmost = false;
+  dialog.onTop = [] { return true; };
+  CComposeMessage message;
+  message.SetSubject("First");
+  ASSERT_TRUE(Run(message, [&](HWND d) {
+    topmost = (GetWindowLongW(d, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    broughtForward = dialog.BringForward();
+    CComposeMessage second;
+    second.SetSubject("Second");
+    secondRan = dialog.Run(second);
+    // The first is still the one shown, with its own text.
+    EXPECT_EQ(dialog.Handle(), d);
+    EXPECT_EQ(ItemText(d, IDC_COMPOSE_SUBJECT), "First");
+  }));
+  EXPECT_TRUE(broughtForward);
+  EXPECT_FALSE(secondRan);
+  EXPECT_TRUE(topmost);
+  EXPECT_FALSE(dialog.BringForward());
+
+  dialog.onTop = [] { return false; };
+  ASSERT_TRUE(Run(message, [&](HWND d) { topmost = (GetWindowLongW(d, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }));
+  EXPECT_FALSE(topmost);
+}
+
+// The program leaving while a message is written gives it up, so the loop below it unwinds before
+// the accounts go.
+TEST_F(ComposeDialog, CancelGivesUpTheOpenMessage) {
+  EXPECT_FALSE(dialog.Cancel());
+  bool cancelled = false, sent = true;
+  CComposeMessage message;
+  message.SetSubject("Unfinished");
+  ASSERT_TRUE(Run(
+      message, [&](HWND) { cancelled = dialog.Cancel(); }, &sent));
+  EXPECT_TRUE(cancelled);
+  EXPECT_FALSE(sent);
+  EXPECT_EQ(dialog.Handle(), nullptr);
+  EXPECT_FALSE(dialog.Cancel());
+}
+
 }  // namespace tw

@@ -112,6 +112,11 @@ TEST(ComposeEndToEnd, AReplyFromTheEnvelopeWindowIsComposedQuotedAndDelivered) {
   HWND compose = WaitForWindow(
       [&] { return FindProcessWindow(process, L"mydialog", L"Tidewatch Compose Message"); }, 20000);
   ASSERT_NE(compose, nullptr) << LogText(log);
+  // The envelope window closes (as a scheduled suspension or the properties sheet closes it):
+  // the message being written stays.
+  PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_NE(WaitForWindow([&] { return IsWindow(window) ? nullptr : HWND(1); }, 20000), nullptr);
+  ASSERT_TRUE(IsWindow(compose));
   EXPECT_EQ(ItemText(compose, IDC_COMPOSE_SUBJECT), L"Re: Lunch?");
   EXPECT_EQ(ItemText(compose, IDC_COMPOSE_TO), L"tw44@localhost");
   const std::wstring body = ItemText(compose, IDC_COMPOSE_BODY);

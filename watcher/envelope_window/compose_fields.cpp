@@ -20,7 +20,8 @@ void AppendRecipientField(std::vector<CMailAddress>& recipients, const std::stri
   auto flush = [&] {
     if (address.empty()) return;
     CMailAddress recipient(kind);
-    recipient.address = address.substr(0, CMailAddress::kMaxAddressChars);
+    // Whole: a cut address would send to another mailbox; sending refuses an overlong one.
+    recipient.address = address;
     recipients.push_back(std::move(recipient));
     address.clear();
   };

@@ -12,8 +12,8 @@ namespace tw {
 std::string RecipientField(const std::vector<CMailAddress>& recipients, std::initializer_list<int> kinds);
 
 // Appends the recipients typed into a To or Cc field: blanks are dropped wherever they stand,
-// "," and ";" end an address, empty addresses are skipped and each is cut to the length an
-// address may have. The recipients get this kind and no display name.
+// "," and ";" end an address, empty addresses are skipped and each is kept whole (sending
+// refuses one longer than servers take). The recipients get this kind and no display name.
 void AppendRecipientField(std::vector<CMailAddress>& recipients, const std::string& field, int kind);
 
 }  // namespace tw

@@ -33,7 +33,7 @@ TEST(ComposeFields, ToShowsSenderAndToAddressesAndCcTheCcOnes) {
 }
 
 TEST(ComposeFields, TypedFieldSplitsOnCommaAndSemicolonDroppingBlanks) {
-  const std::string longAddress(70, 'a');
+  const std::string longAddress = std::string(80, 'a') + "@example.org";
   const struct {
     const char* field;
     std::vector<std::string> expected;
@@ -59,7 +59,7 @@ TEST(ComposeFields, TypedFieldSplitsOnCommaAndSemicolonDroppingBlanks) {
   std::vector<CMailAddress> recipients{Address(CMailAddress::kTo, "ann@example.org")};
   AppendRecipientField(recipients, longAddress + ";x", CMailAddress::kCc);
   ASSERT_EQ(recipients.size(), 3u);
-  EXPECT_EQ(recipients[1].address, std::string(60, 'a'));
+  EXPECT_EQ(recipients[1].address, longAddress);  // whole, never cut to a shown width
   EXPECT_EQ(recipients[1].kind, CMailAddress::kCc);
   EXPECT_EQ(recipients[2].address, "x");
 }

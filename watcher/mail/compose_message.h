@@ -35,11 +35,15 @@ struct CComposeMessage {
 };
 
 // The Compose Message dialog, modal on the message's owner: true when the user pressed Send,
-// with the fields and recipients as the user left them.
+// with the fields and recipients as the user left them. One runs at a time: Run while another
+// message is being written brings that one forward and returns false.
 class CComposeDialog {
  public:
   virtual ~CComposeDialog() = default;
   virtual bool Run(CComposeMessage& message) = 0;
+  // When a message is being written, brings its dialog to the front and returns true: a reply
+  // or compose asked for meanwhile then fetches and builds nothing.
+  virtual bool BringForward() { return false; }
 };
 
 }  // namespace tw

@@ -75,7 +75,7 @@ std::size_t ParseAddress(std::string_view value, CMailAddress& target, NameText 
   std::size_t q = addressStart;
   while (q < n && text[q] != '>' && text[q] != ',' && text[q] != ';') ++q;
   target.address =
-      CutChars(std::string(text.substr(addressStart, q - addressStart)), CMailAddress::kMaxAddressChars);
+      CutBytes(std::string(text.substr(addressStart, q - addressStart)), CMailAddress::kMaxAddressBytes);
   target.name = CutChars(name, CMailAddress::kMaxNameChars);
 
   std::size_t next = q < n ? q + 1 : n;

@@ -26,7 +26,8 @@ enum class NameText { kAsWritten, kDecoded };
 // Reads the address at the start of text into target's address and name (its kind is kept).
 // Returns how much of text it used: the address and the white space, commas and semicolons
 // after it, so the next address starts there; all of text once nothing of it is left.
-// The name is cut to its capacity after any decoding; the address always stays as written.
+// The name is cut to its capacity after any decoding; the address stays as written and whole
+// (up to CMailAddress::kMaxAddressBytes, past what any server takes).
 // What decoding noticed goes to notes, when given.
 std::size_t ParseAddress(std::string_view text, CMailAddress& target,
                          NameText nameText = NameText::kAsWritten, CHeaderNotes* notes = nullptr);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<tw::CMailAddress> list;
   tw::ParseAddressList(value, list, tw::CMailAddress::kTo);
   for (const auto& a : list) {
-    if (a.address.empty() || tw::CountChars(a.address) > tw::CMailAddress::kMaxAddressChars ||
+    if (a.address.empty() || a.address.size() > tw::CMailAddress::kMaxAddressBytes ||
         tw::CountChars(a.name) > tw::CMailAddress::kMaxNameChars)
       std::abort();
   }

@@ -44,7 +44,8 @@ TEST(ParseAddress, NameAddressAndWhereTheNextOneStarts) {
       {"   ", "", "", ""},
       {"\x01\xff<>", "\x01\xff", "", ""},
       {std::string("a@x\0b@y", 7), "", "a@x", ""},
-      {"\"" + longName + "\" <" + longName + ">", std::string(60, 'n'), std::string(60, 'n'), ""},
+      // The name is cut for display; the address is kept whole.
+      {"\"" + longName + "\" <" + longName + ">", std::string(60, 'n'), longName, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);

@@ -88,6 +88,9 @@ constexpr CSettingsField<CServerAccount> kServerFields[] = {
     Field<&CServerAccount::trustedCertificate>("TrustedCertificate")
         .Capacity(kFingerprintTextLength + 1)
         .With(kFieldWholeOrNothing),
+    Field<&CServerAccount::trustedSendCertificate>("TrustedSendCertificate")
+        .Capacity(kFingerprintTextLength + 1)
+        .With(kFieldWholeOrNothing),
 };
 
 // Records written before the value existed: the ports of TLS on connect meant TLS, any other
@@ -301,6 +304,7 @@ void CServerAccount::Load(CSettingsKey& parent, const std::string& subkey, std::
   // Kept in range, so that what is saved and copied is a number every version knows.
   SetSecurity(Security());
   trustedCertificate = NormaliseCertificateFingerprint(trustedCertificate);
+  trustedSendCertificate = NormaliseCertificateFingerprint(trustedSendCertificate);
 }
 
 bool CServerAccount::Save(CSettingsKey& parent, const std::string& subkey) const {
@@ -383,10 +387,11 @@ bool CServerAccount::NewClient(bool forCheck, CDeadline deadline) {
   return true;
 }
 
-bool CServerAccount::AcceptCertificate(PromptOwner owner, const CCertificateProblem& problem) {
+bool CServerAccount::AcceptCertificate(PromptOwner owner, const CCertificateProblem& problem,
+                                       std::string& trusted) {
   CCertificatePrompt* prompt = Context()->certificatePrompt;
   if (!prompt || !prompt->TrustCertificate(owner, problem)) return false;
-  trustedCertificate = NormaliseCertificateFingerprint(problem.fingerprint);
+  trusted = NormaliseCertificateFingerprint(problem.fingerprint);
   if (Context()->saveAccounts) Context()->saveAccounts();
   return true;
 }
@@ -422,7 +427,7 @@ CMailSource* CServerAccount::Open(bool forCheck, PromptOwner owner, bool mayAsk)
       inUse.Keep();
       return m_client.get();
     } catch (const CCertificateException& e) {
-      if (mayAsk && !asked && AcceptCertificate(owner, e.Problem())) {
+      if (mayAsk && !asked && AcceptCertificate(owner, e.Problem(), trustedCertificate)) {
         CloseMailSource();
         m_inUse = true;  // still this open's, for the second login
         continue;

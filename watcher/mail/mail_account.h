@@ -252,6 +252,9 @@ class CServerAccount : public CMailAccount {
   // "TrustedCertificate": the fingerprint of the one certificate the user accepted for this
   // account (certificate_trust.h), or empty.
   std::string trustedCertificate;
+  // "TrustedSendCertificate": the same for the outgoing (SMTP) server, which may be another
+  // host with another certificate: trusting one never untrusts the other.
+  std::string trustedSendCertificate;
 
   // A number no ConnectionSecurity has reads as Tls, never as None.
   ConnectionSecurity Security() const;
@@ -297,8 +300,9 @@ class CServerAccount : public CMailAccount {
   CMailSource* Open(bool forCheck, PromptOwner owner, bool mayAsk);
   // A new client set up for this account's session; false after the failure was logged.
   bool NewClient(bool forCheck, CDeadline deadline);
-  // Whether the user, asked, trusts the certificate; it is then stored for the account.
-  bool AcceptCertificate(PromptOwner owner, const CCertificateProblem& problem);
+  // Whether the user, asked, trusts the certificate; it is then stored in trusted (one of the
+  // account's two) and the accounts are saved.
+  bool AcceptCertificate(PromptOwner owner, const CCertificateProblem& problem, std::string& trusted);
 
   // Set from a successful open until EndCheck or CloseMailSource; a failed open leaves it clear.
   class CInUse {

@@ -471,11 +471,14 @@ TEST_F(Accounts, SecurityOfARecordWithoutItFollowsItsPort) {
 TEST_F(Accounts, SecurityAndTrustedCertificateRoundTripAndAreCopied) {
   const std::string fingerprint =
       "0A:13:1C:25:2E:37:40:49:52:5B:64:6D:76:7F:88:91:9A:A3:AC:B5:BE:C7:D0:D9:E2:EB:F4:FD:06:0F:18:21";
+  const std::string sendFingerprint =
+      "FF:13:1C:25:2E:37:40:49:52:5B:64:6D:76:7F:88:91:9A:A3:AC:B5:BE:C7:D0:D9:E2:EB:F4:FD:06:0F:18:21";
   CAccountList list;
   auto pop = std::make_unique<CPop3Account>();
   pop->InitNew();
   pop->SetSecurity(ConnectionSecurity::StartTls);
   pop->trustedCertificate = fingerprint;
+  pop->trustedSendCertificate = sendFingerprint;
   list.Append(std::move(pop));
   auto imap = std::make_unique<CImap4Account>();
   imap->InitNew();
@@ -485,6 +488,7 @@ TEST_F(Accounts, SecurityAndTrustedCertificateRoundTripAndAreCopied) {
   ASSERT_TRUE(list.Save(store, kAccounts));
   EXPECT_EQ(Record("Account0")->ValueType("Security"), SettingsValueType::Number);
   EXPECT_EQ(Record("Account0")->ValueType("TrustedCertificate"), SettingsValueType::String);
+  EXPECT_EQ(Record("Account0")->ValueType("TrustedSendCertificate"), SettingsValueType::String);
 
   CAccountList loaded;
   LoadList(loaded);
@@ -494,6 +498,7 @@ TEST_F(Accounts, SecurityAndTrustedCertificateRoundTripAndAreCopied) {
   ASSERT_TRUE(p && i);
   EXPECT_EQ(p->Security(), ConnectionSecurity::StartTls);
   EXPECT_EQ(p->trustedCertificate, fingerprint);
+  EXPECT_EQ(p->trustedSendCertificate, sendFingerprint);
   EXPECT_EQ(i->Security(), ConnectionSecurity::Tls);  // on port 143: the stored value wins
   EXPECT_EQ(i->trustedCertificate, "");
 
@@ -503,6 +508,7 @@ TEST_F(Accounts, SecurityAndTrustedCertificateRoundTripAndAreCopied) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Security(), ConnectionSecurity::StartTls);
   EXPECT_EQ(c->trustedCertificate, fingerprint);
+  EXPECT_EQ(c->trustedSendCertificate, sendFingerprint);
   EXPECT_EQ(dynamic_cast<CServerAccount*>(copy.At(1))->Security(), ConnectionSecurity::Tls);
 }
 

@@ -19,7 +19,12 @@ struct CMailAddress {
   // An empty Reply-To: replies then go to the sender.
   static constexpr int kAbsent = 4;
 
-  static constexpr std::size_t kMaxAddressChars = 60;
+  // An address is never cut to a width shown on screen: cut, it names another mailbox (or
+  // none), and a reply would go there. Mail servers take at most kMaxSendableAddressBytes
+  // (RFC 5321's path less its angle brackets); what a header gives is kept up to the length of
+  // a header line, so a longer address stays longer than that and is refused when sent.
+  static constexpr std::size_t kMaxSendableAddressBytes = 254;
+  static constexpr std::size_t kMaxAddressBytes = 998;
   static constexpr std::size_t kMaxNameChars = 60;
 
   CMailAddress() = default;

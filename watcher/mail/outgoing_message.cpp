@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "codecs.h"
@@ -232,6 +233,11 @@ std::string CheckOutgoingMessage(const COutgoingMessage& message) {
   if (HasLineBreak(message.fromName)) return std::string("The sender's name") + kNotSent;
   for (const auto& r : message.recipients) {
     if (HasLineBreak(r.address)) return std::string("A recipient's e-mail address") + kNotSent;
+    // A cut address would name another mailbox: one longer than servers take goes nowhere.
+    if (r.address.size() > CMailAddress::kMaxSendableAddressBytes)
+      return "A recipient's e-mail address is longer than mail servers take (" +
+             std::to_string(CMailAddress::kMaxSendableAddressBytes) + " bytes); the message was not sent: <" +
+             r.address + ">";
     if (HasLineBreak(r.name)) return std::string("The name of recipient <" + r.address + ">") + kNotSent;
   }
   if (HasLineBreak(message.thread.inReplyTo) || HasLineBreak(message.thread.references))

@@ -29,8 +29,9 @@ struct COutgoingOptions {
   bool eightBitMime = false;
 };
 
-// A header value holding CR or LF would start a header line (or an SMTP command) of its own:
-// such a message is refused. Returns the text shown to the user, empty when the message may go.
+// A header value holding CR or LF would start a header line (or an SMTP command) of its own,
+// and a recipient address longer than CMailAddress::kMaxSendableAddressBytes reaches no server
+// whole: such a message is refused. Returns the text shown to the user, empty when the message may go.
 std::string CheckOutgoingMessage(const COutgoingMessage& message);
 
 // Subject, From, TO and CC lines, Date, Message-ID, In-Reply-To and References, and the MIME

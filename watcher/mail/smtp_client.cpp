@@ -20,7 +20,8 @@ constexpr const char* kStartTlsRefused =
     "The SMTP server refused STARTTLS, which this account's security requires; nothing was sent. The server "
     "said: ";
 constexpr const char* kNoLoginMethod =
-    "SMTP login failed: the server offers neither AUTH PLAIN nor AUTH LOGIN; the password was not sent.";
+    "The SMTP server offers neither AUTH PLAIN nor AUTH LOGIN: sending without logging in; the password was "
+    "not sent.";
 constexpr const char* kLoginFailed = "SMTP login failed: ";
 
 // An EHLO reply lists one extension a line; a server that offers forty is broken or hostile.
@@ -108,7 +109,13 @@ void CSmtpClient::Open(std::unique_ptr<CSocketConnection> connection, const std:
     // What the server offered in clear text could have been put there by anyone on the way.
     Greet(name);
   }
-  if (m_authOffered && !user.empty()) Authenticate();
+  if (!m_authOffered || user.empty()) return;
+  // Many servers relay for their own users without a login, or let them log in some other way
+  // first: a method we cannot speak is no reason to send nothing.
+  if (m_authPlain || m_authLogin)
+    Authenticate();
+  else
+    Log().AddInformation(kNoLoginMethod);
 }
 
 void CSmtpClient::Greet(const std::string& name) {
@@ -139,7 +146,6 @@ void CSmtpClient::Greet(const std::string& name) {
 }
 
 void CSmtpClient::Authenticate() {
-  if (!m_authPlain && !m_authLogin) throw CSocketException(CSocketException::kGeneral, kNoLoginMethod);
   std::vector<std::string> reply;
   if (m_authPlain) {
     SendSecret("AUTH PLAIN " + Base64(std::string(1, '\0') + user + '\0' + password), "AUTH PLAIN ****");

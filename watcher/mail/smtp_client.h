@@ -2,7 +2,7 @@
 // "250-" lines up to the "250 " one, and is positive when its last line starts with "1", "2"
 // or "3". Beyond the plain conversation it speaks what today's submission servers ask for:
 // EHLO (HELO when refused), TLS on connect or STARTTLS with the mailboxes' certificate checks,
-// and AUTH PLAIN or LOGIN with the account's login.
+// and AUTH PLAIN or LOGIN with the account's login when the server offers one of them.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,8 @@ class CSmtpClient : public CProtocolClient {
   // How the connection is kept private and whom to log in as; set before Open. With StartTls
   // or Tls nothing but the greeting and EHLO passes before TLS is in place, and a server that
   // cannot give it fails the open. AUTH is only sent over TLS, or in clear when security is
-  // None; an empty user sends none.
+  // None; an empty user sends none, and so does a server that offers no AUTH or only methods
+  // other than PLAIN and LOGIN (the message then goes without a login).
   ConnectionSecurity security = ConnectionSecurity::None;
   CTlsOptions tls;
   CTlsStarter tlsStarter = StartSystemTls;

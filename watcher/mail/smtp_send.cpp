@@ -68,6 +68,21 @@ class CWaitCursor {
   bool m_shown = true;
 };
 
+// The sockets layer for one attempt: a message written while the program was suspended (which
+// takes the accounts' networking down) still goes when the user sends it.
+class CNetworkingScope {
+ public:
+  explicit CNetworkingScope(CActivityLog& log) : m_started(StartNetworking(log)) {}
+  ~CNetworkingScope() {
+    if (m_started) StopNetworking();
+  }
+  CNetworkingScope(const CNetworkingScope&) = delete;
+  CNetworkingScope& operator=(const CNetworkingScope&) = delete;
+
+ private:
+  bool m_started;
+};
+
 }  // namespace
 
 std::unique_ptr<CSmtpClient> CServerAccount::CreateSmtpClient() {
@@ -84,6 +99,7 @@ CServerAccount::SendOutcome CServerAccount::SendOnce(const CComposeMessage& mess
       context.prompts->Message(message.owner, text, kCaption, PromptButtons::Ok, PromptIcon::Error);
     }
   };
+  CNetworkingScope networking(context.log);
   CWaitCursor waitCursor(context.setWaitCursor);
   std::unique_ptr<CSmtpClient> client = CreateSmtpClient();
   client->logConversation = context.log.Troubleshooting();
@@ -94,7 +110,7 @@ CServerAccount::SendOutcome CServerAccount::SendOnce(const CComposeMessage& mess
   client->security = smtpPort == 465   ? ConnectionSecurity::Tls
                      : smtpPort == 587 ? ConnectionSecurity::StartTls
                                        : Security();
-  client->tls = CTlsOptions{mailSendServer, trustedCertificate};
+  client->tls = CTlsOptions{mailSendServer, trustedSendCertificate};
   client->user = profile;
   client->password = password;
   bool shown = false;
@@ -137,7 +153,8 @@ CServerAccount::SendOutcome CServerAccount::SendOnce(const CComposeMessage& mess
   } catch (const CCertificateException& e) {
     waitCursor.Hide();
     client->Quit();
-    if (mayAsk && AcceptCertificate(message.owner, e.Problem())) return SendOutcome::kTrusted;
+    if (mayAsk && AcceptCertificate(message.owner, e.Problem(), trustedSendCertificate))
+      return SendOutcome::kTrusted;
     fail(e, shown);
   } catch (const CSocketException& e) {
     waitCursor.Hide();

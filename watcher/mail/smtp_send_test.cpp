@@ -13,6 +13,7 @@
 #include "desktop.h"
 #include "fake_clock.h"
 #include "global_settings.h"
+#include "header_parsers.h"
 #include "mail_account.h"
 #include "recording_prompts.h"
 #include "scripted_stream.h"
@@ -264,6 +265,52 @@ TEST_F(SmtpSend, AutomaticSendLogsARefusedRecipientAndSendsToTheRest) {
       InOrder(account.attempts[0].sent, {"RCPT TO:<carl@example.com>\r\n", "DATA\r\n", "Hi\r\n.\r\n"}));
 }
 
+TEST_F(SmtpSend, AServerOfferingNoLoginMethodOfOursStillTakesTheMessage) {
+  // It relays for its own users without a login: the message goes, and no password.
+  account.scripts = {{kGreeting, "250-mail.example.com\r\n250 AUTH CRAM-MD5\r\n", kOk, kOk, kOk, kOk,
+                      kGoAhead, "250 queued\r\n", "221 bye\r\n"}};
+  EXPECT_TRUE(account.SendMessage(7, recipients, "Hello", "Hi", true));
+  ASSERT_EQ(account.attempts.size(), 1u);
+  EXPECT_TRUE(InOrder(account.attempts[0].sent,
+                      {"EHLO Tidewatch\r\n", "MAIL FROM:<me@example.com>\r\n", "DATA\r\n", "Hi\r\n.\r\n"}));
+  EXPECT_EQ(account.attempts[0].sent.find("AUTH"), std::string::npos);
+  EXPECT_FALSE(log.ErrorFlag());
+}
+
+TEST_F(SmtpSend, ReplyAddressesLongerThanTheShownWidthGoWholeOrNotAtAll) {
+  const std::string domain = "@a-rather-long-subdomain.of.some-example-company.example.org";
+  const struct {
+    std::string address;
+    bool sent;
+  } cases[] = {
+      {std::string(1, 'r') + domain, true},   // 61 characters
+      {std::string(32, 'r') + domain, true},  // 92: cut to 60, it lost its domain
+      {std::string(254 - domain.size(), 'r') + domain, true},
+      {std::string(255 - domain.size(), 'r') + domain, false},
+      {std::string(1200, 'r') + domain, false},  // past what a header keeps: still refused, not cut
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address.size());
+    log.Clear();
+    account.attempts.clear();
+    CMessageSummary received;
+    ParseHeaderLine("Reply-To: \"Desk\" <" + c.address + ">", received, HeaderFields::kEnvelope);
+    if (c.address.size() <= CMailAddress::kMaxAddressBytes) {
+      EXPECT_EQ(received.replyTo.address, c.address);
+    }
+    account.scripts = {{kGreeting, kEhlo, kOk, kOk, kGoAhead, "250 queued\r\n", "221 bye\r\n"}};
+    EXPECT_EQ(account.SendMessage(7, {received.replyTo}, "Re: Hello", "Hi", true), c.sent);
+    if (c.sent) {
+      ASSERT_EQ(account.attempts.size(), 1u);
+      EXPECT_TRUE(InOrder(account.attempts[0].sent, {"RCPT TO:<" + c.address + ">\r\n", "DATA\r\n"}));
+    } else {
+      EXPECT_TRUE(account.attempts.empty());
+      ASSERT_EQ(LogTexts().size(), 1u);
+      EXPECT_NE(LogTexts()[0].find("is longer than mail servers take (254 bytes)"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(SmtpSend, AutomaticFailureReportsFailure) {
   struct Case {
     const char* name;
@@ -308,22 +355,28 @@ TEST_F(SmtpSend, CertificateTheUserTrustsIsKeptAndTheSameMessageSent) {
   context.certificatePrompt = &trust;
   context.saveAccounts = [&saves] { ++saves; };
   account.smtpPort = 465;
+  // The mailbox's server has a certificate of its own, which the user trusted before.
+  const std::string mailboxCertificate =
+      "01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF";
+  account.trustedCertificate = mailboxCertificate;
   dialog.steps = {Send};
   account.certificateRefusals = 1;
   account.scripts = {{}, {kGreeting, kEhlo, kOk, kOk, kOk, kOk, kGoAhead, "250 queued\r\n"}};
   EXPECT_TRUE(account.SendMessage(7, recipients, "Hello", "Hi", false));
   EXPECT_EQ(trust.asked, 1);
   EXPECT_EQ(saves, 1);
-  EXPECT_EQ(account.trustedCertificate, NormaliseCertificateFingerprint(kFingerprint));
+  EXPECT_EQ(account.trustedSendCertificate, NormaliseCertificateFingerprint(kFingerprint));
+  EXPECT_EQ(account.trustedCertificate, mailboxCertificate);
   ASSERT_EQ(account.attempts.size(), 2u);
   EXPECT_EQ(account.attempts[0].tls.serverName, "smtp.example.com");
-  EXPECT_EQ(account.attempts[1].tls.trustedCertificate, account.trustedCertificate);
+  EXPECT_EQ(account.attempts[0].tls.trustedCertificate, "");
+  EXPECT_EQ(account.attempts[1].tls.trustedCertificate, account.trustedSendCertificate);
   EXPECT_TRUE(InOrder(account.attempts[1].sent, {"[TLS]EHLO Tidewatch\r\n", "DATA\r\n", "Hi\r\n.\r\n"}));
   EXPECT_EQ(dialog.shown.size(), 1u);  // sent at once, without the dialog again
   EXPECT_TRUE(prompts.shown.empty());
 
   // Not trusted, or automatic: a failure like any other, and nothing is kept.
-  account.trustedCertificate.clear();
+  account.trustedSendCertificate.clear();
   trust.answer = false;
   account.certificateRefusals = 1;
   dialog.steps = {Send};
@@ -335,7 +388,8 @@ TEST_F(SmtpSend, CertificateTheUserTrustsIsKeptAndTheSameMessageSent) {
   EXPECT_FALSE(account.SendMessage(7, recipients, "Hello", "Hi", true));
   EXPECT_EQ(trust.asked, 2);
   EXPECT_EQ(LogTexts().size(), 2u);
-  EXPECT_EQ(account.trustedCertificate, "");
+  EXPECT_EQ(account.trustedSendCertificate, "");
+  EXPECT_EQ(account.trustedCertificate, mailboxCertificate);
 }
 
 TEST_F(SmtpSend, SubmissionPortsSayHowTheConnectionIsKeptPrivate) {

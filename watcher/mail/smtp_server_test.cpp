@@ -150,7 +150,7 @@ TEST_F(SmtpServer, LoginOverStartTlsAndTlsOnConnect) {
 #endif
   // The account trusts the fixture's certificate by its fingerprint, as after the user
   // accepted it, so the test CA need not be trusted in the prefix.
-  account.trustedCertificate = NormaliseCertificateFingerprint(server.tls.fingerprint);
+  account.trustedSendCertificate = NormaliseCertificateFingerprint(server.tls.fingerprint);
   struct Case {
     const char* user;
     int port;

@@ -182,7 +182,8 @@ std::vector<CMailAddress> ForwardRecipients(const std::string& actionTo) {
   auto finish = [&] {
     if (!current.empty()) {
       CMailAddress to(CMailAddress::kTo);
-      to.address = CutChars(current, CMailAddress::kMaxAddressChars);
+      // Whole: a cut address would forward to another mailbox; sending refuses an overlong one.
+      to.address = current;
       recipients.push_back(std::move(to));
     }
     current.clear();

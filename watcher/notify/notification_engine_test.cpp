@@ -665,10 +665,11 @@ TEST_F(Engine, ActionsReachTheHostWithTheirRecipients) {
   EXPECT_EQ(lost.state, MessageState::New);
 }
 
-TEST_F(Engine, ForwardAddressesAreCutTo60Characters) {
-  const auto to = ForwardRecipients(std::string(70, 'x') + ";y");
+TEST_F(Engine, ForwardAddressesStayWhole) {
+  const std::string longAddress = std::string(80, 'x') + "@example.org";
+  const auto to = ForwardRecipients(longAddress + ";y");
   ASSERT_EQ(to.size(), 2u);
-  EXPECT_EQ(to[0].address, std::string(60, 'x'));
+  EXPECT_EQ(to[0].address, longAddress);
   EXPECT_EQ(to[0].kind, CMailAddress::kTo);
   EXPECT_EQ(to[1].address, "y");
 }
