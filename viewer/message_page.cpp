@@ -378,6 +378,20 @@ std::string SafeImageFunctions(const std::string& css, bool allowRemote, bool& r
       i = CssStringEnd(css, i, valueEnd, bad);
       continue;
     }
+    // An unquoted url(...) is one token to its ")", quotes and all (a quote makes it a bad url
+    // that loads nothing): a quote inside it starts no string, or what follows would be
+    // misread as string text and a later image function passed over.
+    if (Lower(css[i]) == 'u' && StartsWithNoCase(css, i, "url(")) {
+      std::size_t arg = i + 4;
+      while (arg < css.size() && IsSpaceOrControl(css[arg])) ++arg;
+      if (arg < css.size() && css[arg] != '"' && css[arg] != '\'') {
+        const std::size_t close = css.find(')', arg);
+        i = close == std::string::npos ? css.size() : close + 1;
+        continue;
+      }
+      i = arg;
+      continue;
+    }
     std::size_t name = 0;
     if (Lower(css[i]) == 'i') {
       if (StartsWithNoCase(css, i, "image-set("))

@@ -155,6 +155,9 @@ TEST(SafeHtml, LeavesNothingThatRunsAndNoRemoteContentUnlessAllowed) {
        "<style>p{background:none} q{background:none}</style>", false},
       {"<p style=\"background:image-set('https://example.com/a.png' 1x)\">x", true,
        "<p style=\"background:image-set('https://example.com/a.png' 1x)\">x", false},
+      // A quote inside an unquoted url(...) starts no string: the image function after it is seen.
+      {"<style>q{background:url(cid:a\" b)} p{background:-webkit-image-set(\"a.png\" 1x)}</style>", true,
+       "<style>q{background:url(cid:a\" b)} p{background:none}</style>", false},
       // Shown remote content is the web's only: no shares, no "//host".
       {"<img src=\"\\\\host\\share\\a.png\"><img src=\"//host/a.png\"><table background=\"//host/b.png\">",
        true, "<img><img><table>", false},
