@@ -52,6 +52,8 @@ class CWin32ComposeDialog::CDialog : public CDialogBase {
       : CDialogBase(HELP_TOPIC_COMPOSE), d(owner), m_message(message) {}
 
   bool Run() { return RunModal(d.m_module, IDD_COMPOSE, reinterpret_cast<HWND>(m_message.owner)) == IDOK; }
+  // Given up from outside, as its Cancel gives it up.
+  void GiveUp() { Close(); }
 
  protected:
   BOOL OnInit() override {
@@ -214,7 +216,7 @@ bool CWin32ComposeDialog::BringForward() {
 
 bool CWin32ComposeDialog::Cancel() {
   if (!m_dialog) return false;
-  m_dialog->Close();
+  m_dialog->GiveUp();
   return true;
 }
 
