@@ -14,9 +14,14 @@ class CActivityLog;
 
 class CByteStream {
  public:
+  // What Receive returns when it took something from the peer that holds nothing for the
+  // caller (a TLS record without data): the caller looks at its clock and asks again.
+  static constexpr std::size_t kNothingForTheCaller = static_cast<std::size_t>(-1);
+
   virtual ~CByteStream() = default;
-  // Up to size bytes; 0 when the peer has closed. Failures (a time-out included) throw
-  // CSocketException of kind read with the system's error code in the text.
+  // Up to size bytes; 0 when the peer has closed; kNothingForTheCaller from a layer that
+  // received a message without data. Failures (a time-out included) throw CSocketException of
+  // kind read with the system's error code in the text.
   virtual std::size_t Receive(char* buffer, std::size_t size) = 0;
   // Some of the bytes, at least one; failures throw CSocketException of kind write.
   virtual std::size_t Send(const char* data, std::size_t length) = 0;

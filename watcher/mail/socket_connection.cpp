@@ -46,28 +46,32 @@ void CSocketConnection::SetDeadline(CDeadline deadline) {
 void CSocketConnection::Fill() {
   if (m_begin < m_end) return;
   if (!m_stream) ThrowShutDown();
-  if (m_deadline) {
-    using namespace std::chrono;
-    const auto now = steady_clock::now();
-    if (now >= *m_deadline) ThrowDeadlinePassed();
-    // A receive waits no longer than the time left, so a server that sends nothing cannot
-    // hold the check past its deadline either.
-    const auto left = duration_cast<milliseconds>(*m_deadline - now).count() + 1;
-    std::uint32_t wait = m_receiveTimeoutMs;
-    if (wait == 0 || static_cast<std::uint64_t>(left) < wait) wait = static_cast<std::uint32_t>(left);
-    if (wait != m_appliedTimeoutMs) {
-      m_stream->SetReceiveTimeout(wait);
-      m_appliedTimeoutMs = wait;
-    }
-  }
-  ++m_receiveCalls;
   std::size_t n = 0;
-  try {
-    n = m_stream->Receive(m_buffer.data(), m_buffer.size());
-  } catch (const CSocketException&) {
-    if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) ThrowDeadlinePassed();
-    throw;
-  }
+  // A layer that received a message without data returns at once, so that a server sending
+  // only such messages still meets the deadline.
+  do {
+    if (m_deadline) {
+      using namespace std::chrono;
+      const auto now = steady_clock::now();
+      if (now >= *m_deadline) ThrowDeadlinePassed();
+      // A receive waits no longer than the time left, so a server that sends nothing cannot
+      // hold the check past its deadline either.
+      const auto left = duration_cast<milliseconds>(*m_deadline - now).count() + 1;
+      std::uint32_t wait = m_receiveTimeoutMs;
+      if (wait == 0 || static_cast<std::uint64_t>(left) < wait) wait = static_cast<std::uint32_t>(left);
+      if (wait != m_appliedTimeoutMs) {
+        m_stream->SetReceiveTimeout(wait);
+        m_appliedTimeoutMs = wait;
+      }
+    }
+    ++m_receiveCalls;
+    try {
+      n = m_stream->Receive(m_buffer.data(), m_buffer.size());
+    } catch (const CSocketException&) {
+      if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) ThrowDeadlinePassed();
+      throw;
+    }
+  } while (n == CByteStream::kNothingForTheCaller);
   if (n == 0) ThrowShutDown();
   m_bytesReceived += n;
   m_begin = 0;

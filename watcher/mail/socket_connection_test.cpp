@@ -74,6 +74,34 @@ TEST(SocketConnection, DeadlineEndsReadsWhateverTheServerSends) {
   EXPECT_THROW(late.ReadLine(), CSocketException);
 }
 
+TEST(SocketConnection, MessagesWithoutDataAreNeitherAnEndNorAWayPastTheDeadline) {
+  // A layer below (TLS) that receives records without data says so at once; the line that
+  // follows them is read, and a server that sends nothing else still meets the deadline.
+  class CEmptyRecords : public CByteStream {
+   public:
+    std::size_t Receive(char* buffer, std::size_t size) override {
+      ++calls;
+      if (calls != 3) return kNothingForTheCaller;
+      const std::string line = "+OK\r\n";
+      line.copy(buffer, std::min(size, line.size()));
+      return line.size();
+    }
+    std::size_t Send(const char*, std::size_t length) override { return length; }
+    int calls = 0;
+  };
+  CSocketConnection c(std::make_unique<CEmptyRecords>());
+  EXPECT_EQ(c.ReadLine(), "+OK");
+  c.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  try {
+    c.ReadLine();
+    ADD_FAILURE() << "no exception";
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Message(),
+              "Socket Read Error - The mail server did not finish within the time a check may take.");
+  }
+  EXPECT_EQ(c.BytesReceived(), 5u);
+}
+
 TEST(SocketConnection, CloseInMidLine) {
   auto c = Scripted({"+OK hal"});
   EXPECT_THROW(c.ReadLine(), CSocketException);

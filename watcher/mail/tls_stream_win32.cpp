@@ -18,6 +18,9 @@ constexpr std::size_t kReadChunk = 16 * 1024 + 512;
 // The content types of TLS records up to 1.2, which lead each record in clear.
 constexpr unsigned char kAlertRecord = 21;
 constexpr unsigned char kHandshakeRecord = 22;
+// Records without data may stand between data records (an old defence of CBC ciphers sends
+// one before each); a long run of them is a server that stalls on purpose.
+constexpr int kMaxEmptyRecords = 64;
 
 constexpr DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                 ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM | ISC_REQ_EXTENDED_ERROR |
@@ -46,6 +49,60 @@ const char* Reason(SECURITY_STATUS status) {
 
 std::string StatusText(SECURITY_STATUS status) {
   return FormatText("0x%08lX, %s", static_cast<unsigned long>(status), Reason(status));
+}
+
+// The name of a TLS alert's description, as the protocol's own lists spell it.
+const char* AlertName(unsigned char description) {
+  switch (description) {
+    case 0: return "close notify";
+    case 10: return "unexpected message";
+    case 20: return "bad record MAC";
+    case 21: return "decryption failed";
+    case 22: return "record overflow";
+    case 30: return "decompression failure";
+    case 40: return "handshake failure";
+    case 41: return "no certificate";
+    case 42: return "bad certificate";
+    case 43: return "unsupported certificate";
+    case 44: return "certificate revoked";
+    case 45: return "certificate expired";
+    case 46: return "certificate unknown";
+    case 47: return "illegal parameter";
+    case 48: return "unknown CA";
+    case 49: return "access denied";
+    case 50: return "decode error";
+    case 51: return "decrypt error";
+    case 70: return "protocol version";
+    case 71: return "insufficient security";
+    case 80: return "internal error";
+    case 86: return "inappropriate fallback";
+    case 90: return "user canceled";
+    case 100: return "no renegotiation";
+    case 109: return "missing extension";
+    case 110: return "unsupported extension";
+    case 112: return "unrecognized name";
+    case 113: return "bad certificate status response";
+    case 115: return "unknown PSK identity";
+    case 116: return "certificate required";
+    case 120: return "no application protocol";
+    default: return nullptr;
+  }
+}
+
+// Why the server's alert record ended the connection. An alert is readable only when the
+// server sent it in clear (two bytes: level and description); an encrypted one is named by
+// the status the security package gave for it.
+std::string AlertText(const char* record, std::size_t size, SECURITY_STATUS status) {
+  const bool clear =
+      size >= 7 && static_cast<unsigned char>(record[3]) == 0 && static_cast<unsigned char>(record[4]) == 2;
+  if (!clear)
+    return FormatText("the server ended the secure connection (0x%08lX)", static_cast<unsigned long>(status));
+  const auto description = static_cast<unsigned char>(record[6]);
+  const char* name = AlertName(description);
+  return name ? FormatText("the server ended the secure connection with the alert \"%s\" (%u)", name,
+                           static_cast<unsigned>(description))
+              : FormatText("the server ended the secure connection with the alert %u",
+                           static_cast<unsigned>(description));
 }
 
 struct CContextBuffer {
@@ -274,11 +331,28 @@ std::size_t CTlsStream::Receive(char* buffer, std::size_t size) {
         if (status == SEC_I_RENEGOTIATE)
           throw CSocketException(CSocketException::kRead, "TLS connection to " + m_serverName +
                                                               " failed: " + StatusText(status) + ".");
-        continue;
+        if (!m_plain.empty() || m_closed) {
+          m_emptyRecords = 0;
+          continue;
+        }
+        // A record without data: the caller hears of it at once, so that its deadline holds
+        // against a server that sends nothing else.
+        if (++m_emptyRecords > kMaxEmptyRecords)
+          throw CSocketException(
+              CSocketException::kRead,
+              FormatText("TLS connection to %s failed: the server sent more than %d records "
+                         "in a row without any data.",
+                         m_serverName.c_str(), kMaxEmptyRecords));
+        return kNothingForTheCaller;
       }
-      if (status != SEC_E_INCOMPLETE_MESSAGE)
+      if (status != SEC_E_INCOMPLETE_MESSAGE) {
+        if (alert)
+          throw CSocketException(CSocketException::kRead,
+                                 "TLS connection to " + m_serverName + " failed: " +
+                                     AlertText(m_incoming.data(), m_incomingSize, status) + ".");
         throw CSocketException(CSocketException::kRead, "TLS decryption from " + m_serverName +
                                                             " failed: " + StatusText(status) + ".");
+      }
     }
 
     if (ReadMore(CSocketException::kRead) == 0) {

@@ -46,7 +46,9 @@ class CTlsStream : public CByteStream {
   void Handshake();
 
   // Plain bytes of one record at most; 0 once the server has closed (close_notify or the end
-  // of the connection between records).
+  // of the connection between records); kNothingForTheCaller after a record without data, so
+  // that the caller's clock is looked at between any two records. A long run of such records
+  // fails the connection, as does an alert from the server (named when it came in clear).
   std::size_t Receive(char* buffer, std::size_t size) override;
   std::size_t Send(const char* data, std::size_t length) override;
   void SetReceiveTimeout(std::uint32_t ms) override;
@@ -68,7 +70,8 @@ class CTlsStream : public CByteStream {
   bool m_haveCredentials = false;
   bool m_haveContext = false;
   bool m_established = false;
-  bool m_closed = false;  // the server's close_notify has come
+  bool m_closed = false;   // the server's close_notify has come
+  int m_emptyRecords = 0;  // records without data since the last one with data
   SecPkgContext_StreamSizes m_sizes{};
   // Ciphertext received but not yet decrypted; m_incomingSize bytes of it are used.
   std::vector<char> m_incoming;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "global_settings.h"
 #include "mail_exceptions.h"
 #include "network.h"
+#include "pop3_client.h"
 #include "socket_connection.h"
 
 namespace tw {
@@ -18,12 +20,13 @@ namespace tw {
 namespace {
 
 // The servers of testing/tls/tls-fixture: an openssl server that sends each line back
-// reversed, one that greets in clear text, and one whose TLS greeting comes with the end of
-// its handshake.
+// reversed, one that greets in clear text, one whose TLS greeting comes with the end of its
+// handshake, and one that sends records without data or alerts when a line asks for them.
 struct CTlsServers {
   int tlsPort = 0;
   int plainPort = 0;
   int greetingPort = 0;
+  int craftedPort = 0;
   std::string fingerprint;
 };
 
@@ -36,11 +39,12 @@ bool ReadServers(CTlsServers& servers) {
     if (line.rfind("TLS_PORT=", 0) == 0) servers.tlsPort = std::atoi(line.c_str() + 9);
     if (line.rfind("PLAIN_PORT=", 0) == 0) servers.plainPort = std::atoi(line.c_str() + 11);
     if (line.rfind("GREETING_PORT=", 0) == 0) servers.greetingPort = std::atoi(line.c_str() + 14);
+    if (line.rfind("CRAFTED_PORT=", 0) == 0) servers.craftedPort = std::atoi(line.c_str() + 13);
   }
   std::ifstream fingerprint(std::string(dir) + "\\fingerprint");
   std::getline(fingerprint, servers.fingerprint);
   return servers.tlsPort > 0 && servers.plainPort > 0 && servers.greetingPort > 0 &&
-         !servers.fingerprint.empty();
+         servers.craftedPort > 0 && !servers.fingerprint.empty();
 }
 
 std::string Reversed(std::string text) {
@@ -130,6 +134,60 @@ TEST_F(TlsStream, ServerThatIsNotTlsFailsTheHandshakeClearly) {
     EXPECT_EQ(
         e.Message(),
         "TLS handshake with localhost failed: the server answered without TLS (a port for clear text?).");
+  }
+}
+
+TEST_F(TlsStream, RecordsWithoutDataAndAlertsFromTheServer) {
+  struct Case {
+    const char* ask;
+    const char* line;   // the line read after asking, or
+    const char* error;  // the start of the failure's text
+  };
+  const Case cases[] = {
+      {"EMPTY 10", "+OK after 10", nullptr},
+      {"EMPTY 100", nullptr,
+       "TLS connection to localhost failed: the server sent more than 64 records in a row without any data."},
+      // An encrypted alert cannot be read; the status the system gave for it stands instead.
+      {"ALERT", nullptr, "TLS connection to localhost failed: the server ended the secure connection (0x"},
+      {"CLEAR ALERT", nullptr,
+       "TLS connection to localhost failed: the server ended the secure connection with the alert "
+       "\"internal error\" (80)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ask);
+    CSocketConnection connection(ConnectTcp("127.0.0.1", servers.craftedPort, 10));
+    connection.WrapStream([](std::unique_ptr<CByteStream> inner) {
+      auto tls = std::make_unique<CTlsStream>(std::move(inner), "localhost");
+      tls->Handshake();
+      return tls;
+    });
+    connection.SetDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    ASSERT_EQ(connection.ReadLine(), "+OK crafted");
+    connection.WriteString(std::string(c.ask) + "\r\n");
+    try {
+      const std::string line = connection.ReadLine();
+      EXPECT_EQ(line, c.line ? c.line : "(a failure)");
+    } catch (const CSocketException& e) {
+      ASSERT_NE(c.error, nullptr) << e.Message();
+      EXPECT_EQ(e.Kind(), CSocketException::kRead);
+      EXPECT_EQ(e.Message().substr(0, std::string(c.error).size()), c.error);
+    }
+  }
+}
+
+TEST_F(TlsStream, ServerSendingOnlyRecordsWithoutDataMeetsTheCheckDeadline) {
+  // The server answers nothing but sends a record without data every 100 ms, for longer than
+  // the deadline: the login fails at the deadline, not when the server gives up.
+  CPop3Client pop(log);
+  pop.security = ConnectionSecurity::Tls;
+  pop.tls = CTlsOptions{"localhost", servers.fingerprint};
+  pop.SetDeadline(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+  try {
+    pop.Login("127.0.0.1", servers.craftedPort, "user", "secret", 60);
+    ADD_FAILURE() << "logged in";
+  } catch (const CSocketException& e) {
+    EXPECT_EQ(e.Message(),
+              "Socket Read Error - The mail server did not finish within the time a check may take.");
   }
 }
 
