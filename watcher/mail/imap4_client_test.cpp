@@ -799,11 +799,16 @@ TEST_F(Imap4Transcript, ActionsAddressTheMessageByUidWhateverIsExpunged) {
     s.identity = "2";
     s.size = 100;
     bool result = false;
-    switch (c.action) {
-      case Action::kDelete: result = imap.DeleteMessage("2"); break;
-      case Action::kPreview: result = imap.GetMessageText(s, false); break;
-      case Action::kPreviewMarkingRead: result = imap.GetMessageText(s, true); break;
-      case Action::kIsUnread: result = imap.IsUnread("2"); break;
+    try {
+      switch (c.action) {
+        case Action::kDelete: result = imap.DeleteMessage("2"); break;
+        case Action::kPreview: result = imap.GetMessageText(s, false); break;
+        case Action::kPreviewMarkingRead: result = imap.GetMessageText(s, true); break;
+        case Action::kIsUnread: result = imap.IsUnread("2"); break;
+      }
+    } catch (const CSocketException& e) {
+      ADD_FAILURE() << "asked more than the script answers: " << out << e.Message();
+      continue;
     }
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(out, c.sent);
@@ -870,7 +875,11 @@ TEST_F(Imap4Transcript, TheWalkDropsWhatIsExpungedAndKeepsEveryHeaderWithItsMess
     imap.SetKnownIdentities(&known);
     bool first = true;
     std::vector<std::string> walked;
-    for (CMessageSummary s; imap.GetNextSummary(first, s);) walked.push_back(s.identity + ":" + s.subject);
+    try {
+      for (CMessageSummary s; imap.GetNextSummary(first, s);) walked.push_back(s.identity + ":" + s.subject);
+    } catch (const CSocketException& e) {
+      ADD_FAILURE() << "asked more than the script answers: " << out << e.Message();
+    }
     EXPECT_EQ(walked, c.walked);
     EXPECT_EQ(out, c.sentAfterListing);
     EXPECT_EQ(imap.GetMessageCount(), 3);
