@@ -356,14 +356,13 @@ void CImap4Client::TrackMailbox() {
 }
 
 void CImap4Client::ForgetNumber(long number) {
-  auto at = std::lower_bound(m_numbers.begin(), m_numbers.end(), number,
-                             [](const std::pair<long, std::uint64_t>& e, long n) { return e.first < n; });
-  if (at != m_numbers.end() && at->first == number) {
-    m_listing.erase(at->second);
-    m_headers.erase(at->second);
+  auto at = m_numbers.lower_bound(number);
+  if (at != m_numbers.end() && at->number == number) {
+    m_listing.erase(at->uid);
+    m_headers.erase(at->uid);
     at = m_numbers.erase(at);
   }
-  for (; at != m_numbers.end(); ++at) --at->first;
+  for (; at != m_numbers.end(); ++at) --at->number;
 }
 
 void CImap4Client::ClearListing() {
@@ -646,10 +645,8 @@ void CImap4Client::ListingResponse() {
   std::int64_t uid = 0;
   if (!ItemNumber(m_response, "UID", uid) || uid <= 0) return;
   auto listed = m_listing.find(static_cast<std::uint64_t>(uid));
-  auto numbered =
-      std::lower_bound(m_numbers.begin(), m_numbers.end(), number,
-                       [](const std::pair<long, std::uint64_t>& e, long n) { return e.first < n; });
-  const bool newNumber = numbered == m_numbers.end() || numbered->first != number;
+  auto numbered = m_numbers.find(number);
+  const bool newNumber = numbered == m_numbers.end();
   if ((listed == m_listing.end() && m_listing.size() >= kMaxListed) ||
       (newNumber && m_numbers.size() >= kMaxListed)) {
     throw CMessageException(CMessageException::kImap4General,
@@ -658,9 +655,9 @@ void CImap4Client::ListingResponse() {
                                        static_cast<unsigned long>(kMaxListed)));
   }
   if (newNumber) {
-    m_numbers.insert(numbered, {number, static_cast<std::uint64_t>(uid)});
+    m_numbers.insert({number, static_cast<std::uint64_t>(uid)});
   } else {
-    numbered->second = static_cast<std::uint64_t>(uid);
+    numbered->uid = static_cast<std::uint64_t>(uid);
   }
   if (listed == m_listing.end())
     listed = m_listing.emplace(static_cast<std::uint64_t>(uid), CListedMessage{}).first;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -126,9 +127,17 @@ class CImap4Client : public CMailboxClient {
   // The listing of a listed walk, by UID: they ascend with sequence numbers, so this is the
   // mailbox's order, and EXPUNGE does not renumber it.
   std::map<std::uint64_t, CListedMessage> m_listing;
-  // The listed messages' numbers as they are now, ascending, with their UIDs: an EXPUNGE names a
-  // number, and it and every later one move as it arrives.
-  std::vector<std::pair<long, std::uint64_t>> m_numbers;
+  // A listed message's number as it is now, with its UID. An EXPUNGE moves every later number
+  // down by one in place: they all move together, so the set's order holds.
+  struct CNumbered {
+    mutable long number;
+    mutable std::uint64_t uid;
+    friend bool operator<(const CNumbered& a, const CNumbered& b) { return a.number < b.number; }
+    friend bool operator<(const CNumbered& a, long n) { return a.number < n; }
+    friend bool operator<(long n, const CNumbered& a) { return n < a.number; }
+  };
+  // An EXPUNGE names a number; the listing is by UID. Lines may come in any order.
+  std::set<CNumbered, std::less<>> m_numbers;
   // The walk goes on after this UID, so whatever the listing loses meanwhile holds no position.
   std::uint64_t m_walkedUid = 0;
   std::unordered_map<std::uint64_t, std::string> m_headers;  // header fields by UID
