@@ -137,22 +137,27 @@ TEST(MessageActions, DeleteConversationsAndWhatTheUserIsShown) {
        true,
        {"UIDL", "QUIT"},
        {}},
-      {"IMAP4: flagged deleted, removed at CLOSE",
+      {"IMAP4: flagged deleted by UID, removed at CLOSE",
        true,
-       Imap4({{"A0003 UID FETCH 77 FLAGS", "* 3 FETCH (UID 77 FLAGS ())\r\nA0003 OK Fetch completed.\r\n"},
-              {"A0004 STORE 3 +FLAGS (\\Deleted)",
-               "* 3 FETCH (FLAGS (\\Deleted))\r\nA0004 OK Store completed.\r\n"},
-              {"A0005 CLOSE", "A0005 OK Close completed.\r\n", false, true}}),
+       Imap4({{"A0003 UID STORE 77 +FLAGS (\\Deleted)",
+               "* 3 FETCH (UID 77 FLAGS (\\Deleted))\r\nA0003 OK Store completed.\r\n"},
+              {"A0004 CLOSE", "A0004 OK Close completed.\r\n", false, true}}),
        false,
-       {"A0003 UID FETCH 77 FLAGS", "A0004 STORE 3 +FLAGS (\\Deleted)", "A0005 CLOSE"},
+       {"A0003 UID STORE 77 +FLAGS (\\Deleted)", "A0004 CLOSE"},
        {}},
       {"IMAP4: the server refuses",
        true,
-       Imap4({{"A0003 UID FETCH 77 FLAGS", "* 3 FETCH (UID 77 FLAGS ())\r\nA0003 OK Fetch completed.\r\n"},
-              {"A0004 STORE", "A0004 NO Mailbox is read-only.\r\n"},
-              {"A0005 CLOSE", "A0005 OK Close completed.\r\n", false, true}}),
+       Imap4({{"A0003 UID STORE", "A0003 NO Mailbox is read-only.\r\n"},
+              {"A0004 CLOSE", "A0004 OK Close completed.\r\n", false, true}}),
        false,
-       {"A0003 UID FETCH 77 FLAGS", "A0004 STORE 3 +FLAGS (\\Deleted)", "A0005 CLOSE"},
+       {"A0003 UID STORE 77 +FLAGS (\\Deleted)", "A0004 CLOSE"},
+       {refused}},
+      {"IMAP4: another program expunged it, and a lower one",
+       true,
+       Imap4({{"A0003 UID STORE", "* 3 EXPUNGE\r\n* 1 EXPUNGE\r\nA0003 OK Store completed.\r\n"},
+              {"A0004 CLOSE", "A0004 OK Close completed.\r\n", false, true}}),
+       false,
+       {"A0003 UID STORE 77 +FLAGS (\\Deleted)", "A0004 CLOSE"},
        {refused}},
   };
   for (const Case& c : cases) {
@@ -241,9 +246,9 @@ TEST(MessageActions, PreviewsOfAnImap4MessageLeaveItUnreadUnlessTheAccountMarksT
   {
     std::vector<testing::CFakeReply> replies =
         Imap4({{"A0003 UID FETCH 77 FLAGS", "* 3 FETCH (UID 77 FLAGS ())\r\nA0003 OK Fetch completed.\r\n"},
-               {"A0004 FETCH 3 BODY.PEEK[TEXT]",
-                "* 3 FETCH (BODY[TEXT] {6}\r\nhello\n)\r\nA0004 OK Fetch completed.\r\n"},
-               {"A0005 STORE 3 +FLAGS.SILENT (\\Seen)", "A0005 OK Store completed.\r\n"},
+               {"A0004 UID FETCH 77 BODY.PEEK[TEXT]",
+                "* 3 FETCH (UID 77 BODY[TEXT] {6}\r\nhello\n)\r\nA0004 OK Fetch completed.\r\n"},
+               {"A0005 UID STORE 77 +FLAGS.SILENT (\\Seen)", "A0005 OK Store completed.\r\n"},
                {"A0005 CLOSE", "A0005 OK Close completed.\r\n", false, true},
                {"A0006 CLOSE", "A0006 OK Close completed.\r\n", false, true}});
     testing::CFakeServer server(testing::CFakeSession{"* OK ready\r\n", replies});
@@ -259,8 +264,9 @@ TEST(MessageActions, PreviewsOfAnImap4MessageLeaveItUnreadUnlessTheAccountMarksT
     std::vector<std::string> answered = server.Answered();
     EXPECT_EQ(message.text.Text().value_or(""), "hello\n");
     answered.erase(answered.begin(), answered.begin() + 2);
-    EXPECT_EQ(answered, (std::vector<std::string>{"A0003 UID FETCH 77 FLAGS", "A0004 FETCH 3 BODY.PEEK[TEXT]",
-                                                  "A0005 STORE 3 +FLAGS.SILENT (\\Seen)", "A0006 CLOSE"}));
+    EXPECT_EQ(answered,
+              (std::vector<std::string>{"A0003 UID FETCH 77 FLAGS", "A0004 UID FETCH 77 BODY.PEEK[TEXT]",
+                                        "A0005 UID STORE 77 +FLAGS.SILENT (\\Seen)", "A0006 CLOSE"}));
   }
   {
     // Otherwise a known text is shown as it is, without a server.
@@ -276,8 +282,8 @@ TEST(MessageActions, PreviewsOfAnImap4MessageLeaveItUnreadUnlessTheAccountMarksT
   // Unread and left unread: the text is read without touching the flag.
   std::vector<testing::CFakeReply> replies =
       Imap4({{"A0003 UID FETCH 77 FLAGS", "* 3 FETCH (UID 77 FLAGS ())\r\nA0003 OK Fetch completed.\r\n"},
-             {"A0004 FETCH 3 BODY.PEEK[TEXT]",
-              "* 3 FETCH (BODY[TEXT] {6}\r\nhello\n)\r\nA0004 OK Fetch completed.\r\n"},
+             {"A0004 UID FETCH 77 BODY.PEEK[TEXT]",
+              "* 3 FETCH (UID 77 BODY[TEXT] {6}\r\nhello\n)\r\nA0004 OK Fetch completed.\r\n"},
              {"A0005 CLOSE", "A0005 OK Close completed.\r\n", false, true}});
   testing::CFakeServer server(testing::CFakeSession{"* OK ready\r\n", replies});
   ActionsRig rig;

@@ -67,6 +67,18 @@ bool ItemNumber(const std::string& line, const char* item, std::int64_t& value) 
   return false;
 }
 
+// Whether a FETCH response names this UID.
+bool NamesUid(const std::string& line, std::uint64_t uid) {
+  std::int64_t value = 0;
+  return ItemNumber(line, "UID", value) && value > 0 && static_cast<std::uint64_t>(value) == uid;
+}
+
+// Whether a FETCH response names a UID other than this one.
+bool NamesOtherUid(const std::string& line, std::uint64_t uid) {
+  std::int64_t value = 0;
+  return ItemNumber(line, "UID", value) && (value <= 0 || static_cast<std::uint64_t>(value) != uid);
+}
+
 // The value of an item given as a quoted string, as in BODY[TEXT] "text".
 bool QuotedItem(const std::string& line, const char* item, std::string& value) {
   const std::size_t at = FindNoCase(line, item);
@@ -267,7 +279,10 @@ void CImap4Client::ReadResponse(const CWanted& wanted) {
   m_literal.clear();
   ReadReplyLine();
   m_response.assign(Line());
-  if (IsTagged(m_response)) return;
+  if (IsTagged(m_response)) {
+    LogAlert(m_response);
+    return;
+  }
   if (!m_response.empty() && m_response[0] == '+') return;
   // Whatever else stands where a reply is due means client and server no longer agree on
   // where replies end: reading on would take data for the wrong command.
@@ -276,13 +291,15 @@ void CImap4Client::ReadResponse(const CWanted& wanted) {
         CMessageException::kImap4General,
         "The IMAP4 server sent a line that answers no command: " + CutBytes(m_response, kQuoted));
   }
+  LogAlert(m_response);
   std::size_t pieceStart = 0;
   std::uint64_t size = 0;
   while (LiteralAtEnd(m_response, pieceStart, size)) {
     const bool take =
         wanted.item && !m_hasLiteral &&
         (wanted.number <= 0 ? FetchNumber(m_response) > 0 : FetchNumber(m_response) == wanted.number) &&
-        FindNoCase(m_response, wanted.item, pieceStart) != std::string::npos;
+        FindNoCase(m_response, wanted.item, pieceStart) != std::string::npos &&
+        (wanted.uid == 0 || !NamesOtherUid(m_response, wanted.uid));
     if (take) {
       if (size > wanted.most) {
         throw CMessageException(
@@ -318,14 +335,54 @@ void CImap4Client::TrackMailbox() {
   std::string word;
   if (!NumberedData(m_response, n, word)) return;
   if (EqualsNoCase(word, "EXISTS")) {
+    // Only EXPUNGE removes messages: a count that falls without one leaves no way to tell which
+    // messages the numbers now name.
+    if (ToLong(n) < m_messageCount) {
+      throw CMessageException(CMessageException::kImap4General,
+                              FormatText("The IMAP4 server reported %ld messages after %ld without removing "
+                                         "any; the session was ended.",
+                                         ToLong(n), m_messageCount));
+    }
     if (ToLong(n) != m_messageCount) m_changed = true;
     m_messageCount = ToLong(n);
   } else if (EqualsNoCase(word, "EXPUNGE") && n >= 1 && n <= m_messageCount) {
     m_changed = true;
     --m_messageCount;
     // The messages after it move down by one, the walk's next one too.
+    if (n == m_cursor) m_cursorGone = true;
     if (n <= m_cursor) --m_cursor;
+    ForgetNumber(ToLong(n));
   }
+}
+
+void CImap4Client::ForgetNumber(long number) {
+  auto at = m_numbers.lower_bound(number);
+  if (at != m_numbers.end() && at->number == number) {
+    m_listing.erase(at->uid);
+    m_headers.erase(at->uid);
+    at = m_numbers.erase(at);
+  }
+  for (; at != m_numbers.end(); ++at) --at->number;
+}
+
+void CImap4Client::ClearListing() {
+  m_listing.clear();
+  m_numbers.clear();
+  m_headers.clear();
+}
+
+void CImap4Client::LogAlert(const std::string& line) {
+  // "* OK [ALERT] text" or "A0003 NO [ALERT] text": the server means the text for the user.
+  const std::size_t word = line.find(' ');
+  if (word == std::string::npos) return;
+  const std::size_t code = line.find(' ', word + 1);
+  if (code == std::string::npos || !HasPrefixNoCase(std::string_view(line).substr(code + 1), "[ALERT]"))
+    return;
+  const std::string status = line.substr(word + 1, code - word - 1);
+  bool isStatus = false;
+  for (const char* s : {"OK", "NO", "BAD", "BYE", "PREAUTH"}) isStatus |= EqualsNoCase(status, s);
+  if (!isStatus) return;
+  Log().AddError("The IMAP4 server's alert: " + CutBytes(line.substr(SkipBlanks(line, code + 8)), kQuoted));
 }
 
 bool CImap4Client::ReadUntilTagged(const CWanted& wanted, const std::function<void()>& onResponse) {
@@ -380,11 +437,11 @@ void CImap4Client::Login(std::unique_ptr<CSocketConnection> connection, const st
   m_tag.clear();
   m_messageCount = 0;
   StartSession();
-  m_listing.clear();
-  m_headers.clear();
+  ClearListing();
 
   if (security == ConnectionSecurity::Tls) StartTls();
   ReadReplyLine();
+  LogAlert(Line());
   const bool preauthenticated = IsGreeting(Line(), "* PREAUTH");
   if (!preauthenticated && !IsGreeting(Line(), "* OK")) {
     throw CMessageException(CMessageException::kImap4Login,
@@ -461,7 +518,7 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
         // changed, the listing is asked once more, after the change is known.
         const std::vector<CPending> pending = SendFlight({"NOOP", kListing});
         m_changed = false;
-        m_listing.clear();
+        ClearListing();
         Expect(pending[0]);
         ReadOk({}, [this] { ListingResponse(); });
         Expect(pending[1]);
@@ -474,28 +531,36 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
         Send(kListing);
         ReadListingReply(true);
       } else {
-        m_listing.clear();
+        ClearListing();
       }
     } else if (!m_listed && start.kept) {
       Send("NOOP");
       ReadOk({}, nullptr);
     }
     m_cursor = 0;
-    m_next = m_listing.begin();
+    m_walkedUid = 0;
     if (m_listed) FetchUnknownHeaders();
   }
   summary.ClearHeaderFields();
 
   if (!m_listed) {
-    ++m_cursor;
-    if (m_cursor > GetMessageCount() || m_cursor <= 0) return false;
-    return FetchSummary(summary);
+    for (;;) {
+      ++m_cursor;
+      if (m_cursor > GetMessageCount() || m_cursor <= 0) return false;
+      const bool found = FetchSummary(summary);
+      // A message expunged while it was fetched is passed over; what came of it may belong to
+      // the message that took its number.
+      if (!m_cursorGone) return found;
+      summary.ClearHeaderFields();
+    }
   }
-  // The walk goes over what the listing holds, whatever count the server claimed.
-  while (m_next != m_listing.end()) {
-    const std::uint64_t uid = m_next->first;
-    const CListedMessage& listed = m_next->second;
-    ++m_next;
+  // The walk goes over what the listing holds, whatever count the server claimed; an EXPUNGE
+  // in any answer meanwhile takes its message out.
+  for (auto next = m_listing.upper_bound(m_walkedUid); next != m_listing.end();
+       next = m_listing.upper_bound(m_walkedUid)) {
+    const std::uint64_t uid = next->first;
+    const CListedMessage listed = next->second;
+    m_walkedUid = uid;
     summary.ClearHeaderFields();
     summary.identity = std::to_string(uid);
     summary.size = listed.size;
@@ -521,6 +586,7 @@ bool CImap4Client::GetNextSummary(bool& first, CMessageSummary& summary) {
 }
 
 bool CImap4Client::FetchSummary(CMessageSummary& summary) {
+  m_cursorGone = false;
   Send(FormatText("FETCH %ld RFC822.HEADER", m_cursor));
   bool header = false;
   CHeaderNotes notes;
@@ -536,6 +602,7 @@ bool CImap4Client::FetchSummary(CMessageSummary& summary) {
       header = true;
     }
   });
+  if (m_cursorGone) return false;
   SetHeaderDefaults(summary);
   LogHeaderNotes(notes, "number " + std::to_string(m_cursor));
 
@@ -548,6 +615,7 @@ bool CImap4Client::FetchSummary(CMessageSummary& summary) {
       haveUid = true;
     }
   });
+  if (m_cursorGone) return false;
 
   summary.size = 0;
   Send(FormatText("FETCH %ld RFC822.SIZE", m_cursor));
@@ -561,10 +629,10 @@ bool CImap4Client::FetchSummary(CMessageSummary& summary) {
 }
 
 void CImap4Client::ReadListingReply(bool fresh) {
-  if (fresh) m_listing.clear();
+  if (fresh) ClearListing();
   m_headers.clear();
   if (!ReadUntilTagged({}, [this] { ListingResponse(); })) {
-    m_listing.clear();
+    ClearListing();
     // An empty mailbox has nothing to list, whatever the server thinks of the range.
     if (GetMessageCount() > 0) ThrowRefused();
   }
@@ -577,15 +645,22 @@ void CImap4Client::ListingResponse() {
   std::int64_t uid = 0;
   if (!ItemNumber(m_response, "UID", uid) || uid <= 0) return;
   auto listed = m_listing.find(static_cast<std::uint64_t>(uid));
-  if (listed == m_listing.end()) {
-    if (m_listing.size() >= kMaxListed) {
-      throw CMessageException(CMessageException::kImap4General,
-                              FormatText("The IMAP4 server listed more than %lu messages; the watcher "
-                                         "reads mailboxes of up to that many.",
-                                         static_cast<unsigned long>(kMaxListed)));
-    }
-    listed = m_listing.emplace(static_cast<std::uint64_t>(uid), CListedMessage{}).first;
+  auto numbered = m_numbers.find(number);
+  const bool newNumber = numbered == m_numbers.end();
+  if ((listed == m_listing.end() && m_listing.size() >= kMaxListed) ||
+      (newNumber && m_numbers.size() >= kMaxListed)) {
+    throw CMessageException(CMessageException::kImap4General,
+                            FormatText("The IMAP4 server listed more than %lu messages; the watcher "
+                                       "reads mailboxes of up to that many.",
+                                       static_cast<unsigned long>(kMaxListed)));
   }
+  if (newNumber) {
+    m_numbers.insert({number, static_cast<std::uint64_t>(uid)});
+  } else {
+    numbered->uid = static_cast<std::uint64_t>(uid);
+  }
+  if (listed == m_listing.end())
+    listed = m_listing.emplace(static_cast<std::uint64_t>(uid), CListedMessage{}).first;
   // A later line about the same message (flags changed meanwhile) updates what it names.
   std::int64_t size = 0;
   if (ItemNumber(m_response, "RFC822.SIZE", size)) listed->second.size = size;
@@ -654,13 +729,25 @@ bool CImap4Client::FetchHeaderFields(const std::string& uidSet, std::size_t& bud
   return any;
 }
 
-long CImap4Client::FindMessage(const std::string& identity, bool* seen) {
+bool CImap4Client::FindMessage(const std::string& identity, bool* seen) {
   if (seen) *seen = false;
-  if (!IsUid(identity)) return -1;
+  if (!IsUid(identity)) return false;
   Send("UID FETCH " + identity + " FLAGS");
   long found = -1;
   bool isSeen = false;
   ReadOk({}, [&] {
+    std::int64_t n = 0;
+    std::string word;
+    // Within this answer the number is the server's present one: an EXPUNGE after the FETCH
+    // either takes the message or moves it down.
+    if (found > 0 && NumberedData(m_response, n, word) && EqualsNoCase(word, "EXPUNGE")) {
+      if (n == found) {
+        found = -1;
+      } else if (n >= 1 && n < found) {
+        --found;
+      }
+      return;
+    }
     const long number = FetchNumber(m_response);
     std::int64_t uid = 0;
     if (number <= 0 || !ItemNumber(m_response, "UID", uid) || std::to_string(uid) != identity) return;
@@ -668,7 +755,7 @@ long CImap4Client::FindMessage(const std::string& identity, bool* seen) {
     isSeen = HasSeenFlag(m_response, FindNoCase(m_response, "FLAGS ("));
   });
   if (seen) *seen = found > 0 && isSeen;
-  return found;
+  return found > 0;
 }
 
 bool CImap4Client::IsUnread(const std::string& identity) {
@@ -678,27 +765,31 @@ bool CImap4Client::IsUnread(const std::string& identity) {
     if (listed != m_listing.end()) return !listed->second.seen;
   }
   bool seen = false;
-  return FindMessage(identity, &seen) > 0 && !seen;
+  return FindMessage(identity, &seen) && !seen;
 }
 
+// Every command of an action names the message by UID: a message number learnt in an earlier
+// answer may name another message by now, since any answer may carry an EXPUNGE.
 bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
   const std::size_t capacity = TextCapacity(summary.size);
   bool seen = false;
-  const long number = FindMessage(summary.identity, &seen);
-  if (number <= 0) return false;
+  if (!FindMessage(summary.identity, &seen)) return false;
+  const std::uint64_t uid = std::stoull(summary.identity);
 
   // BODY.PEEK leaves the read flag alone: a session that ends before the STORE below has
   // changed nothing on the server.
-  Send(FormatText("FETCH %ld BODY.PEEK[TEXT]", number));
-  std::string text;
+  Send("UID FETCH " + summary.identity + " BODY.PEEK[TEXT]");
+  std::string piece, text;
   bool arrived = false;
   bool truncated = false;
   const bool positive =
-      ReadUntilTagged({"BODY[TEXT]", number, capacity, &text, TextAllowance(summary.size)}, [&] {
-        if (arrived || FetchNumber(m_response) != number) return;
+      ReadUntilTagged({"BODY[TEXT]", 0, capacity, &piece, TextAllowance(summary.size), uid}, [&] {
+        // A server may name the UID after the text: only a whole response tells whose it is.
+        if (arrived || FetchNumber(m_response) <= 0 || !NamesUid(m_response, uid)) return;
         if (m_hasLiteral) {
           arrived = true;
-          truncated = m_literalSize > text.size();
+          truncated = m_literalSize > piece.size();
+          text = std::move(piece);
           return;
         }
         if (QuotedItem(m_response, "BODY[TEXT]", text)) {
@@ -721,23 +812,24 @@ bool CImap4Client::GetMessageText(CMessageSummary& summary, bool markRead) {
   const bool result = positive && arrived;
 
   if (result && markRead && !seen) {
-    Send(FormatText("STORE %ld +FLAGS.SILENT (\\Seen)", number));
+    Send("UID STORE " + summary.identity + " +FLAGS.SILENT (\\Seen)");
     if (!ReadUntilTagged({}, nullptr)) return false;
     seen = true;
   }
-  auto listed = m_listing.find(std::stoull(summary.identity));
+  auto listed = m_listing.find(uid);
   if (listed != m_listing.end()) listed->second.seen = seen;
   return result;
 }
 
 bool CImap4Client::DeleteMessage(const std::string& identity) {
-  const long number = FindMessage(identity, nullptr);
-  if (number <= 0) return false;
-  Send(FormatText("STORE %ld +FLAGS (\\Deleted)", number));
+  if (!IsUid(identity)) return false;
+  Send("UID STORE " + identity + " +FLAGS (\\Deleted)");
+  const std::uint64_t uid = std::stoull(identity);
   bool deleted = false;
   MarkDeleted();
+  // The answer's FETCH names the UID it changed; none means the message is no longer there.
   const bool positive = ReadUntilTagged({}, [&] {
-    if (FetchNumber(m_response) == number) deleted = true;
+    if (FetchNumber(m_response) > 0 && NamesUid(m_response, uid)) deleted = true;
   });
   return positive && deleted;
 }

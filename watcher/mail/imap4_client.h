@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -54,6 +55,9 @@ class CImap4Client : public CMailboxClient {
     // A longer literal for it is refused before it is read: the server is not sending what it
     // listed.
     std::uint64_t most = UINT64_MAX;
+    // When set, a response that names another UID before the literal does not give it; one that
+    // names its UID only after the literal is judged by the caller once the response is whole.
+    std::uint64_t uid = 0;
   };
   // A command sent in a flight whose reply is still to be read.
   struct CPending {
@@ -80,11 +84,18 @@ class CImap4Client : public CMailboxClient {
   [[noreturn]] void ThrowRefused() const;
   // The mailbox size and the walk's position follow EXISTS and EXPUNGE wherever they come.
   void TrackMailbox();
+  // The message numbered number is gone: its listing entry goes, the numbers above move down.
+  void ForgetNumber(long number);
+  // A fresh listing: nothing listed, no numbers known.
+  void ClearListing();
+  // Logs the text of an [ALERT] response code in a tagged or untagged status line.
+  void LogAlert(const std::string& line);
   // Sends one argument of LOGIN as a literal: the count, the server's go-ahead, then line
   // starts with the value.
   void SendLiteral(std::string& line, const std::string& value);
-  // The sequence number of the message with this UID, or -1; seen tells its \Seen flag.
-  long FindMessage(const std::string& identity, bool* seen);
+  // Whether the message with this UID is there; seen tells its \Seen flag. The number the
+  // server gave it is not kept: an EXPUNGE in any later answer would make it another message's.
+  bool FindMessage(const std::string& identity, bool* seen);
   // The reply to a listing already sent, for the current tag; fresh: what was listed before
   // goes first.
   void ReadListingReply(bool fresh);
@@ -108,14 +119,27 @@ class CImap4Client : public CMailboxClient {
   bool m_hasLiteral = false;
   std::uint64_t m_literalSize = 0;
   std::string m_literal;
-  std::string m_dropped;   // for literals read away
-  std::string m_status;    // the last tagged line without its tag
-  bool m_changed = false;  // EXISTS or EXPUNGE changed the count since this was cleared
+  std::string m_dropped;      // for literals read away
+  std::string m_status;       // the last tagged line without its tag
+  bool m_changed = false;     // EXISTS or EXPUNGE changed the count since this was cleared
+  bool m_cursorGone = false;  // the message at the cursor was expunged while it was fetched
 
   // The listing of a listed walk, by UID: they ascend with sequence numbers, so this is the
   // mailbox's order, and EXPUNGE does not renumber it.
   std::map<std::uint64_t, CListedMessage> m_listing;
-  std::map<std::uint64_t, CListedMessage>::const_iterator m_next;
+  // A listed message's number as it is now, with its UID. An EXPUNGE moves every later number
+  // down by one in place: they all move together, so the set's order holds.
+  struct CNumbered {
+    mutable long number;
+    mutable std::uint64_t uid;
+    friend bool operator<(const CNumbered& a, const CNumbered& b) { return a.number < b.number; }
+    friend bool operator<(const CNumbered& a, long n) { return a.number < n; }
+    friend bool operator<(long n, const CNumbered& a) { return n < a.number; }
+  };
+  // An EXPUNGE names a number; the listing is by UID. Lines may come in any order.
+  std::set<CNumbered, std::less<>> m_numbers;
+  // The walk goes on after this UID, so whatever the listing loses meanwhile holds no position.
+  std::uint64_t m_walkedUid = 0;
   std::unordered_map<std::uint64_t, std::string> m_headers;  // header fields by UID
 };
 

@@ -179,7 +179,7 @@ TEST_F(Imap4Transcript, MessageTextCases) {
   // the text has arrived.
   const std::string find = "* 2 FETCH (UID 9 FLAGS ())\r\nA0003 OK Fetch completed.\r\n";
   const std::string findSeen = "* 2 FETCH (UID 9 FLAGS (\\Seen))\r\nA0003 OK Fetch completed.\r\n";
-  const std::string markRead = "A0005 STORE 2 +FLAGS.SILENT (\\Seen)\r\n";
+  const std::string markRead = "A0005 UID STORE 9 +FLAGS.SILENT (\\Seen)\r\n";
   struct Case {
     const char* what;
     std::string flagsReply, textReply;
@@ -188,23 +188,24 @@ TEST_F(Imap4Transcript, MessageTextCases) {
     std::string text, afterFetch;
   } cases[] = {
       {"literal whose lines look like the reply's end", find,
-       "* 2 FETCH (FLAGS () BODY[TEXT] {16}\r\nline\r\n)\r\nA0004\r\n)\r\nA0004 OK Fetch completed.\r\n", 100,
-       false, true, "line\r\n)\r\nA0004\r\n", ""},
+       "* 2 FETCH (UID 9 FLAGS () BODY[TEXT] {16}\r\nline\r\n)\r\nA0004\r\n)\r\nA0004 OK Fetch "
+       "completed.\r\n",
+       100, false, true, "line\r\n)\r\nA0004\r\n", ""},
       {"asked to mark read", find,
-       "* 2 FETCH (BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 OK Completed (0.000 sec)\r\n", 100, true, true,
+       "* 2 FETCH (UID 9 BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 OK Completed (0.000 sec)\r\n", 100, true, true,
        "line\r\n", markRead},
-      {"already read", findSeen, "* 2 FETCH (BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 OK\r\n", 100, true, true,
-       "line\r\n", ""},
+      {"already read", findSeen, "* 2 FETCH (UID 9 BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 OK\r\n", 100, true,
+       true, "line\r\n", ""},
       {"longer than the size", find,
-       "* 2 FETCH (BODY[TEXT] {60}\r\n" + std::string(38, 'a') + "\r\n" + std::string(18, 'b') +
+       "* 2 FETCH (UID 9 BODY[TEXT] {60}\r\n" + std::string(38, 'a') + "\r\n" + std::string(18, 'b') +
            "\r\n)\r\nA0004 OK Fetch completed.\r\n",
        50, false, true, std::string(21, 'a') + "\r\n----message truncated----\r\n", ""},
-      {"a quoted string", find, "* 2 FETCH (BODY[TEXT] \"one \\\"two\\\"\")\r\nA0004 OK\r\n", 100, true, true,
-       "one \"two\"", markRead},
+      {"a quoted string", find, "* 2 FETCH (UID 9 BODY[TEXT] \"one \\\"two\\\"\")\r\nA0004 OK\r\n", 100, true,
+       true, "one \"two\"", markRead},
       {"another message's text is not this one's", find,
-       "* 3 FETCH (BODY[TEXT] {5}\r\ntrap\n)\r\nA0004 OK\r\n", 100, true, false, "", ""},
-      {"refused: nothing is marked", find, "* 2 FETCH (BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 NO gone\r\n", 100,
-       true, false, "line\r\n", ""},
+       "* 3 FETCH (UID 10 BODY[TEXT] {5}\r\ntrap\n)\r\nA0004 OK\r\n", 100, true, false, "", ""},
+      {"refused: nothing is marked", find,
+       "* 2 FETCH (UID 9 BODY[TEXT] {6}\r\nline\r\n)\r\nA0004 NO gone\r\n", 100, true, false, "line\r\n", ""},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -221,7 +222,7 @@ TEST_F(Imap4Transcript, MessageTextCases) {
     EXPECT_EQ(s.text.GetBody().value_or(""), c.text);
     EXPECT_LE(s.text.Length(), static_cast<std::size_t>(c.size));
     imap.Logout();
-    const std::string fetches = "A0003 UID FETCH 9 FLAGS\r\nA0004 FETCH 2 BODY.PEEK[TEXT]\r\n";
+    const std::string fetches = "A0003 UID FETCH 9 FLAGS\r\nA0004 UID FETCH 9 BODY.PEEK[TEXT]\r\n";
     EXPECT_EQ(sent.substr(sent.find("A0003")),
               fetches + c.afterFetch + (c.afterFetch.empty() ? "A0005" : "A0006") + " CLOSE\r\n")
         << "the STORE and the CLOSE meet their own replies";
@@ -234,11 +235,10 @@ TEST_F(Imap4Transcript, FindingAMessageByUid) {
       "* 9 EXISTS\r\nA0003 OK Fetch completed.\r\n",
       // found unread, then deleted
       "* 1 FETCH (UID 9 FLAGS (\\Recent))\r\nA0004 OK Completed (0.000 sec)\r\n",
-      "* 1 FETCH (UID 9 FLAGS (\\Recent))\r\nA0005 OK\r\n",
-      "* 1 FETCH (FLAGS (\\Deleted \\Recent))\r\nA0006 OK Store completed.\r\n",
+      "* 1 FETCH (UID 9 FLAGS (\\Deleted \\Recent))\r\nA0005 OK Store completed.\r\n",
       // a refusal is not an answer
-      "* 1 FETCH (UID 9 FLAGS ())\r\nA0007 NO try later\r\n",
-      "A0008 OK Close completed.\r\n",
+      "* 1 FETCH (UID 9 FLAGS ())\r\nA0006 NO try later\r\n",
+      "A0007 OK Close completed.\r\n",
   });
   EXPECT_FALSE(client.IsUnread("9"));
   EXPECT_TRUE(client.IsUnread("9"));
@@ -252,8 +252,8 @@ TEST_F(Imap4Transcript, FindingAMessageByUid) {
   }
   client.Logout();
   EXPECT_EQ(sent,
-            "A0003 UID FETCH 9 FLAGS\r\nA0004 UID FETCH 9 FLAGS\r\nA0005 UID FETCH 9 FLAGS\r\n"
-            "A0006 STORE 1 +FLAGS (\\Deleted)\r\nA0007 UID FETCH 9 FLAGS\r\nA0008 CLOSE\r\n");
+            "A0003 UID FETCH 9 FLAGS\r\nA0004 UID FETCH 9 FLAGS\r\n"
+            "A0005 UID STORE 9 +FLAGS (\\Deleted)\r\nA0006 UID FETCH 9 FLAGS\r\nA0007 CLOSE\r\n");
 }
 
 TEST_F(Imap4Transcript, ListedWalkAsksHeadersOfUnknownUnreadMessagesOnly) {
@@ -503,7 +503,8 @@ TEST_F(Imap4Transcript, AKeptSessionSeesMailThatCameSinceSelect) {
   // Walk 1 lists at login. Walk 2 asks NOOP with the listing; the server lists before it finds
   // the third message (its listing lines come even before NOOP's answer), so the listing is
   // asked again. Walk 3, message by message, learns of an expunge in NOOP's answer and of
-  // another one in the middle of the walk, which moves the messages after it down by one.
+  // another one of the message being fetched, which drops it and moves the messages after it
+  // down by one.
   const std::string fields = "BODY[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
   const std::string two =
       "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS ())\r\n* 2 FETCH (UID 6 RFC822.SIZE 20 FLAGS ())\r\n";
@@ -543,7 +544,7 @@ TEST_F(Imap4Transcript, AKeptSessionSeesMailThatCameSinceSelect) {
       "FLAGS)\r\nA0007 UID FETCH 7 (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE MESSAGE-ID "
       "REFERENCES)])\r\n");
   out.clear();
-  EXPECT_EQ(walk(nullptr), (std::vector<std::string>{"6:None", "7:None"}));
+  EXPECT_EQ(walk(nullptr), (std::vector<std::string>{"7:None"}));  // UID 6 went while it was fetched
   EXPECT_EQ(imap.GetMessageCount(), 1);
   EXPECT_EQ(out,
             "A0008 NOOP\r\nA0009 FETCH 1 RFC822.HEADER\r\nA0010 FETCH 1 UID\r\nA0011 FETCH 1 RFC822.SIZE\r\n"
@@ -559,9 +560,9 @@ TEST_F(Imap4Transcript, CloseIsAwaitedOnlyAfterADeletion) {
   } cases[] = {
       {false, {"A0003 OK Close completed.\r\n"}, "A0003 CLOSE"},
       {true,
-       {"* 2 FETCH (UID 5 FLAGS ())\r\nA0003 OK Fetch completed.\r\n",
-        "* 2 FETCH (FLAGS (\\Deleted))\r\nA0004 OK Store completed.\r\n", "A0005 OK Close completed.\r\n"},
-       "A0005 OK Close completed."},
+       {"* 2 FETCH (UID 5 FLAGS (\\Deleted))\r\nA0003 OK Store completed.\r\n",
+        "A0004 OK Close completed.\r\n"},
+       "A0004 OK Close completed."},
   };
   for (auto& c : cases) {
     CActivityLog caseLog(settings, clock);
@@ -707,6 +708,235 @@ TEST_F(Imap4Transcript, PrivateSessionsAndLoginDisabled) {
       EXPECT_EQ(out.find("s3cret"), std::string::npos);
     }
   }
+}
+
+TEST_F(Imap4Transcript, ActionsAddressTheMessageByUidWhateverIsExpunged) {
+  // The mailbox holds UIDs 1 to 3; the actions are on UID 2. Another session may expunge
+  // messages at any time, and the answers tell of it in any order: no action may use a message
+  // number learnt before, and a message that is gone is never answered for by another.
+  enum class Action { kDelete, kPreview, kPreviewMarkingRead, kIsUnread };
+  struct Case {
+    const char* what;
+    Action action;
+    std::deque<std::string> replies;
+    bool result;
+    std::string sent, text;
+  } cases[] = {
+      {"delete: a lower message goes after the flags changed",
+       Action::kDelete,
+       {"* 2 FETCH (UID 2 FLAGS (\\Deleted))\r\n* 1 EXPUNGE\r\nA0003 OK Store completed.\r\n"},
+       true,
+       "A0003 UID STORE 2 +FLAGS (\\Deleted)\r\n",
+       ""},
+      {"delete: the message is gone",
+       Action::kDelete,
+       {"* 2 EXPUNGE\r\nA0003 OK Store completed.\r\n"},
+       false,
+       "A0003 UID STORE 2 +FLAGS (\\Deleted)\r\n",
+       ""},
+      {"delete: only another message's flags come",
+       Action::kDelete,
+       {"* 2 FETCH (UID 3 FLAGS (\\Deleted))\r\nA0003 OK Store completed.\r\n"},
+       false,
+       "A0003 UID STORE 2 +FLAGS (\\Deleted)\r\n",
+       ""},
+      {"preview: a lower message goes after the message was found",
+       Action::kPreviewMarkingRead,
+       {"* 2 FETCH (UID 2 FLAGS ())\r\n* 1 EXPUNGE\r\nA0003 OK\r\n",
+        "* 1 FETCH (UID 2 BODY[TEXT] {5}\r\nmine\n)\r\nA0004 OK\r\n", "A0005 OK\r\n"},
+       true,
+       "A0003 UID FETCH 2 FLAGS\r\nA0004 UID FETCH 2 BODY.PEEK[TEXT]\r\nA0005 UID STORE 2 +FLAGS.SILENT "
+       "(\\Seen)\r\n",
+       "mine\n"},
+      {"preview: the UID follows the text",
+       Action::kPreview,
+       {"* 2 FETCH (UID 2 FLAGS ())\r\nA0003 OK\r\n",
+        "* 2 FETCH (BODY[TEXT] {5}\r\nmine\n UID 2)\r\nA0004 OK\r\n"},
+       true,
+       "A0003 UID FETCH 2 FLAGS\r\nA0004 UID FETCH 2 BODY.PEEK[TEXT]\r\n",
+       "mine\n"},
+      {"preview: the message goes right after it was found",
+       Action::kPreviewMarkingRead,
+       {"* 2 FETCH (UID 2 FLAGS ())\r\n* 2 EXPUNGE\r\nA0003 OK\r\n"},
+       false,
+       "A0003 UID FETCH 2 FLAGS\r\n",
+       ""},
+      {"preview: the message goes before its text is asked",
+       Action::kPreviewMarkingRead,
+       {"* 2 FETCH (UID 2 FLAGS ())\r\nA0003 OK\r\n", "* 2 EXPUNGE\r\nA0004 OK\r\n"},
+       false,
+       "A0003 UID FETCH 2 FLAGS\r\nA0004 UID FETCH 2 BODY.PEEK[TEXT]\r\n",
+       ""},
+      {"preview: another message's text, its UID after the literal",
+       Action::kPreviewMarkingRead,
+       {"* 2 FETCH (UID 2 FLAGS ())\r\nA0003 OK\r\n",
+        "* 1 EXPUNGE\r\n* 2 FETCH (BODY[TEXT] {5}\r\ntrap\n UID 3)\r\nA0004 OK\r\n"},
+       false,
+       "A0003 UID FETCH 2 FLAGS\r\nA0004 UID FETCH 2 BODY.PEEK[TEXT]\r\n",
+       ""},
+      {"read flag: the message goes in the same answer",
+       Action::kIsUnread,
+       {"* 2 FETCH (UID 2 FLAGS ())\r\n* 2 EXPUNGE\r\nA0003 OK\r\n"},
+       false,
+       "A0003 UID FETCH 2 FLAGS\r\n",
+       ""},
+      {"read flag: a lower message goes",
+       Action::kIsUnread,
+       {"* 2 FETCH (UID 2 FLAGS ())\r\n* 1 EXPUNGE\r\nA0003 OK\r\n"},
+       true,
+       "A0003 UID FETCH 2 FLAGS\r\n",
+       ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    CImap4Client imap(log);
+    std::deque<std::string> all = kLoggedIn;
+    all.insert(all.end(), c.replies.begin(), c.replies.end());
+    imap.Login(Scripted(all, &out), "me", "pw");
+    out.clear();
+    CMessageSummary s;
+    s.identity = "2";
+    s.size = 100;
+    bool result = false;
+    try {
+      switch (c.action) {
+        case Action::kDelete: result = imap.DeleteMessage("2"); break;
+        case Action::kPreview: result = imap.GetMessageText(s, false); break;
+        case Action::kPreviewMarkingRead: result = imap.GetMessageText(s, true); break;
+        case Action::kIsUnread: result = imap.IsUnread("2"); break;
+      }
+    } catch (const CSocketException& e) {
+      ADD_FAILURE() << "asked more than the script answers: " << out << e.Message();
+      continue;
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(out, c.sent);
+    if (c.action == Action::kPreview || c.action == Action::kPreviewMarkingRead) {
+      EXPECT_EQ(s.text.Text().value_or(""), c.text);
+    }
+  }
+}
+
+TEST_F(Imap4Transcript, TheWalkDropsWhatIsExpungedAndKeepsEveryHeaderWithItsMessage) {
+  // Four unread messages, UIDs 10 to 13; an EXPUNGE comes in the middle of the listing or of
+  // the header fetch, and the numbers after it move down.
+  const std::string fields = "BODY[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE)]";
+  const std::string ask =
+      " (BODY.PEEK[HEADER.FIELDS (FROM TO CC BCC REPLY-TO SUBJECT DATE MESSAGE-ID "
+      "REFERENCES)])\r\n";
+  auto listed = [](int number, int uid) {
+    return "* " + std::to_string(number) + " FETCH (UID " + std::to_string(uid) +
+           " RFC822.SIZE 10 FLAGS ())\r\n";
+  };
+  auto header = [&](int number, int uid) {
+    const std::string text = "Subject: s" + std::to_string(uid) + "\r\n\r\n";
+    return "* " + std::to_string(number) + " FETCH (UID " + std::to_string(uid) + " " + fields + " {" +
+           std::to_string(text.size()) + "}\r\n" + text + ")\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string listing, headers;
+    std::string sentAfterListing;
+    std::vector<std::string> walked;
+  } cases[] = {
+      {"in the listing, a message already listed",
+       listed(1, 10) + listed(2, 11) + "* 2 EXPUNGE\r\n" + listed(2, 12) + listed(3, 13),
+       header(1, 10) + header(2, 12) + header(3, 13),
+       "A0004 UID FETCH 10:13" + ask,
+       {"10:s10", "12:s12", "13:s13"}},
+      {"in the listing, before the message's line",
+       "* 1 EXPUNGE\r\n" + listed(1, 11) + listed(2, 12) + listed(3, 13),
+       header(1, 11) + header(2, 12) + header(3, 13),
+       "A0004 UID FETCH 11:13" + ask,
+       {"11:s11", "12:s12", "13:s13"}},
+      {"in the listing, the first message, after the others were listed",
+       listed(1, 10) + listed(2, 11) + listed(3, 12) + listed(4, 13) + "* 1 EXPUNGE\r\n",
+       header(1, 11) + header(2, 12) + header(3, 13),
+       "A0004 UID FETCH 11:13" + ask,
+       {"11:s11", "12:s12", "13:s13"}},
+      {"in the header fetch, after the message's header came",
+       listed(1, 10) + listed(2, 11) + listed(3, 12) + listed(4, 13),
+       header(1, 10) + header(2, 11) + "* 2 EXPUNGE\r\n" + header(2, 12) + header(3, 13),
+       "A0004 UID FETCH 10:13" + ask,
+       {"10:s10", "12:s12", "13:s13"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    CImap4Client imap(log);
+    imap.listAtLogin = true;
+    imap.Login(Scripted({"* OK\r\n", "A0001 OK\r\n", "* 4 EXISTS\r\nA0002 OK\r\n", c.listing + "A0003 OK\r\n",
+                         c.headers + "A0004 OK\r\n"},
+                        &out),
+               "me", "pw");
+    out.clear();
+    const CIdentitySet known;
+    imap.SetKnownIdentities(&known);
+    bool first = true;
+    std::vector<std::string> walked;
+    try {
+      for (CMessageSummary s; imap.GetNextSummary(first, s);) walked.push_back(s.identity + ":" + s.subject);
+    } catch (const CSocketException& e) {
+      ADD_FAILURE() << "asked more than the script answers: " << out << e.Message();
+    }
+    EXPECT_EQ(walked, c.walked);
+    EXPECT_EQ(out, c.sentAfterListing);
+    EXPECT_EQ(imap.GetMessageCount(), 3);
+  }
+
+  // Message by message, an EXPUNGE of the message being fetched drops it: its UID is not asked
+  // under a number that now names the next message.
+  std::string out;
+  CImap4Client imap(log);
+  imap.Login(
+      Scripted({"* OK\r\n", "A0001 OK\r\n", "* 2 EXISTS\r\nA0002 OK\r\n",
+                "* 1 FETCH (RFC822.HEADER {16}\r\nSubject: one\r\n\r\n)\r\n* 1 EXPUNGE\r\nA0003 OK\r\n",
+                "* 1 FETCH (RFC822.HEADER {16}\r\nSubject: two\r\n\r\n)\r\nA0004 OK\r\n",
+                "* 1 FETCH (UID 11)\r\nA0005 OK\r\n", "* 1 FETCH (RFC822.SIZE 20)\r\nA0006 OK\r\n"},
+               &out),
+      "me", "pw");
+  out.clear();
+  bool first = true;
+  std::vector<std::string> walked;
+  for (CMessageSummary s; imap.GetNextSummary(first, s);) walked.push_back(s.identity + ":" + s.subject);
+  EXPECT_EQ(walked, (std::vector<std::string>{"11:two"}));
+  EXPECT_EQ(out,
+            "A0003 FETCH 1 RFC822.HEADER\r\nA0004 FETCH 1 RFC822.HEADER\r\nA0005 FETCH 1 UID\r\n"
+            "A0006 FETCH 1 RFC822.SIZE\r\n");
+}
+
+TEST_F(Imap4Transcript, AnExistsCountThatFallsWithoutExpungeEndsTheSession) {
+  LoginWith({"* 1 FETCH (UID 5 FLAGS ())\r\n* 2 EXISTS\r\nA0003 OK\r\n"});
+  try {
+    client.IsUnread("5");
+    ADD_FAILURE() << "the count fell to 2";
+  } catch (const CMessageException& e) {
+    EXPECT_EQ(e.Kind(), CMessageException::kImap4General);
+    EXPECT_EQ(e.Message(),
+              "The IMAP4 server reported 2 messages after 3 without removing any; the session was ended.");
+  }
+  EXPECT_EQ(client.GetMessageCount(), 3);
+}
+
+TEST_F(Imap4Transcript, AlertsAreLoggedAsErrors) {
+  const std::string quota = "Mailbox is at 98% of its quota";
+  client.Login(
+      Scripted({"* OK [ALERT] Maintenance at 22:00\r\n", "A0001 OK [ALERT] Password expires soon\r\n",
+                "* OK [ALERT] " + quota + "\r\n* 3 EXISTS\r\nA0002 OK\r\n",
+                "* 2 FETCH (UID 2 FLAGS ())\r\n* NO [alert] Disk failing\r\nA0003 OK\r\n",
+                "* OK [ALERTNESS] not one\r\nA0004 NO [ALERT] Too many sessions\r\n"},
+               &sent),
+      "me", "pw");
+  EXPECT_TRUE(client.IsUnread("2"));
+  EXPECT_THROW(client.IsUnread("2"), CMessageException);
+  EXPECT_TRUE(log.ErrorFlag());
+  std::vector<std::string> texts = LogTexts();
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "The IMAP4 server's alert: Maintenance at 22:00",
+                "The IMAP4 server's alert: Password expires soon", "The IMAP4 server's alert: " + quota,
+                "The IMAP4 server's alert: Disk failing", "The IMAP4 server's alert: Too many sessions"}));
 }
 
 }  // namespace tw

@@ -280,4 +280,55 @@ TEST_F(Imap4Dovecot, CheckSkipsMessagesReadOnTheServer) {
   accounts.DeactivateAll();
 }
 
+// Actions go through a session kept from the check, which has not yet heard that another
+// client expunged a message listed before the ones acted on: each action still reaches exactly
+// its own message.
+TEST_F(Imap4Dovecot, ActionsInAKeptSessionReachTheChosenMessageAfterAnotherClientExpunges) {
+  server.ClearMailbox("tw13");
+  for (int row = 1; row <= 5; ++row) {
+    const std::string n = std::to_string(row);
+    server.DeliverMessage("tw13", "From: a@example.com\nSubject: Row " + n + "\n\nBody " + n + "\n");
+  }
+  auto kept = std::make_unique<CImap4Client>(log);
+  kept->listAtLogin = true;
+  kept->Login(server.host, server.imapPort, "tw13", testing::kDovecotPassword, 30);
+  const CIdentitySet none;
+  kept->SetKnownIdentities(&none);
+  std::vector<std::string> listed;
+  for (const CMessageSummary& s : Walk(*kept)) listed.push_back(s.identity + ":" + s.subject);
+  kept->SetKnownIdentities(nullptr);
+  ASSERT_EQ(listed, (std::vector<std::string>{"1:Row 1", "2:Row 2", "3:Row 3", "4:Row 4", "5:Row 5"}));
+
+  {
+    auto other = Connect("tw13", testing::kDovecotPassword);
+    ASSERT_TRUE(other->DeleteMessage("1"));
+    other->Logout();
+  }
+  EXPECT_TRUE(kept->DeleteMessage("2"));
+  CMessageSummary fourth;
+  fourth.identity = "4";
+  fourth.size = 100;
+  ASSERT_TRUE(kept->GetMessageText(fourth, true));
+  EXPECT_EQ(fourth.text.Text().value_or(""), "Body 4\r\n");
+  EXPECT_FALSE(kept->DeleteMessage("1"));  // gone: nothing else is deleted in its place
+  CMessageSummary first;
+  first.identity = "1";
+  first.size = 100;
+  EXPECT_FALSE(kept->GetMessageText(first, true));
+  kept->Logout();
+
+  auto again = Connect("tw13", testing::kDovecotPassword);
+  std::vector<std::string> left;
+  for (const CMessageSummary& s : Walk(*again)) left.push_back(s.identity + ":" + s.subject);
+  EXPECT_EQ(left, (std::vector<std::string>{"3:Row 3", "4:Row 4", "5:Row 5"}));
+  EXPECT_TRUE(again->IsUnread("3"));
+  EXPECT_FALSE(again->IsUnread("4"));
+  EXPECT_TRUE(again->IsUnread("5"));
+  CMessageSummary fifth;
+  fifth.identity = "5";
+  fifth.size = 100;
+  ASSERT_TRUE(again->GetMessageText(fifth, false));
+  EXPECT_EQ(fifth.text.Text().value_or(""), "Body 5\r\n");
+}
+
 }  // namespace tw

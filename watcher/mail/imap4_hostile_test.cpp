@@ -106,7 +106,8 @@ TEST(Imap4Hostile, EverySessionEndsCleanlyOrWithAClearError) {
   const std::string listing2 = Listed(1, 5) + Listed(2, 6) + "A0003 OK\r\n";
   // After a listed walk, the first message's text: found by UID, then fetched.
   const std::string after =
-      "* 1 FETCH (UID 5 FLAGS (\\Seen))\r\nA0004 OK\r\n* 1 FETCH (BODY[TEXT] {4}\r\nhi\r\n)\r\nA0005 OK\r\n";
+      "* 1 FETCH (UID 5 FLAGS (\\Seen))\r\nA0004 OK\r\n* 1 FETCH (UID 5 BODY[TEXT] {4}\r\nhi\r\n)\r\nA0005 "
+      "OK\r\n";
   std::string padded = "* 1 FETCH (UID 5 RFC822.SIZE 10 FLAGS (\\Answered";
   while (padded.size() < 520) padded += " $Keyword" + std::to_string(padded.size());
   padded += " \\Seen))";  // 513 bytes and more: the flag stands after byte 512
@@ -128,7 +129,7 @@ TEST(Imap4Hostile, EverySessionEndsCleanlyOrWithAClearError) {
   const std::string walked2 =
       tagged(perMessage(1, 5) + perMessage(2, 6) +
              "A\x01 OK\r\nA\x01 OK\r\nA\x01 OK\r\n* 1 FETCH (UID 5 FLAGS ())\r\nA\x01 "
-             "OK\r\n* 1 FETCH (BODY[TEXT] {4}\r\nhi\r\n)\r\nA\x01 OK\r\n");
+             "OK\r\n* 1 FETCH (UID 5 BODY[TEXT] {4}\r\nhi\r\n)\r\nA\x01 OK\r\n");
 
   const CHostileCase cases[] = {
       {"silence after the greeting", [] { return Server({kGreeting}, Silence); }, true, deadline},
