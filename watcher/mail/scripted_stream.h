@@ -38,6 +38,10 @@ class CScriptedStream : public CByteStream {
     }
     const std::string& chunk = m_chunks.front();
     if (chunk == kFail) throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
+    if (chunk == kTimedOut) {
+      m_chunks.pop_front();
+      throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
+    }
     if (chunk == kReset) throw CSocketException(CSocketException::kRead, "Socket Read Error 10054.");
     // Taken from an offset rather than erased, so a chunk of many megabytes costs its length.
     const std::size_t n = std::min(size, chunk.size() - m_offset);
@@ -66,6 +70,9 @@ class CScriptedStream : public CByteStream {
   static constexpr const char* kWhileSending = "\x01<while sending>";
   // A chunk that makes its receive fail, as a time-out does.
   static constexpr const char* kFail = "\x01<fail>";
+  // A chunk that makes one receive fail as a time-out does, and is gone: the chunks after it
+  // came too late.
+  static constexpr const char* kTimedOut = "\x01<timed out>";
   // A chunk that makes its receive fail as a connection reset by the peer does.
   static constexpr const char* kReset = "\x01<reset>";
   int receives = 0;
