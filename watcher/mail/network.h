@@ -28,6 +28,9 @@ class CByteStream {
   // How long a Receive may wait, in milliseconds (0: for ever); streams without a clock of
   // their own ignore it.
   virtual void SetReceiveTimeout(std::uint32_t ms) { (void)ms; }
+  // Whether a Receive now would return without waiting (bytes have come, or the peer has
+  // closed); asked without waiting. A stream that cannot tell says false.
+  virtual bool Readable() { return false; }
 };
 
 // The receive time-out in milliseconds for a "SocketTimeout" in seconds: 0 (none) for 0 or

@@ -42,6 +42,10 @@ class CPosixStream : public CByteStream {
     }
   }
   void SetReceiveTimeout(std::uint32_t ms) override { SetReceiveTimeoutOn(m_fd, ms); }
+  bool Readable() override {
+    pollfd ready{m_fd, POLLIN, 0};
+    return poll(&ready, 1, 0) > 0;
+  }
   std::size_t Send(const char* data, std::size_t length) override {
     ThrowIfNetworkCancelled();
     for (;;) {

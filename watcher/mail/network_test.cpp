@@ -79,6 +79,8 @@ class CLoopback {
     if (m_socket != kNoSocket) CloseSocket(m_socket);
     m_socket = kNoSocket;
   }
+  // The next client's connection, for the test to speak on and close.
+  SocketHandle Accept() { return accept(m_socket, nullptr, nullptr); }
   // The first byte the next client sends, or -1.
   int FirstByteOfNextClient() {
     SocketHandle client = accept(m_socket, nullptr, nullptr);
@@ -146,6 +148,28 @@ TEST_F(Connect, ACancelRequestEndsEveryWaitUntilCleared) {
   ClearNetworkCancel();
   EXPECT_EQ(stream->Send("y", 1), 1u);
   EXPECT_EQ(server.FirstByteOfNextClient(), 'y');
+}
+
+// Asked without waiting: bytes that have come, and the close, make a stream readable.
+TEST_F(Connect, ReadableWhenBytesOrTheCloseHaveCome) {
+  CLoopback server(AF_INET, 4);
+  ASSERT_TRUE(server.Ok());
+  auto stream = ConnectTcp("127.0.0.1", server.Port(), 5);
+  ASSERT_TRUE(stream);
+  const SocketHandle peer = server.Accept();
+  ASSERT_NE(peer, kNoSocket);
+  EXPECT_FALSE(stream->Readable());
+  // Both bytes go in one segment: once the first is received, the second is there.
+  ASSERT_EQ(send(peer, "ab", 2, 0), 2);
+  char c = 0;
+  ASSERT_EQ(stream->Receive(&c, 1), 1u);
+  EXPECT_TRUE(stream->Readable());
+  ASSERT_EQ(stream->Receive(&c, 1), 1u);
+  EXPECT_EQ(c, 'b');
+  EXPECT_FALSE(stream->Readable());
+  CloseSocket(peer);
+  EXPECT_EQ(stream->Receive(&c, 1), 0u);
+  EXPECT_TRUE(stream->Readable());
 }
 
 TEST_F(Connect, RefusedNamesHostPortAndReason) {

@@ -76,6 +76,14 @@ class CWinsockStream : public CByteStream {
     }
   }
   void SetReceiveTimeout(std::uint32_t ms) override { m_receiveMs = ms; }
+  bool Readable() override {
+    // select leaves the event selection as it is; a closed or failed socket counts as readable.
+    fd_set read;
+    FD_ZERO(&read);
+    FD_SET(m_socket, &read);
+    timeval now{0, 0};
+    return select(0, &read, nullptr, nullptr, &now) > 0;
+  }
   std::size_t Send(const char* data, std::size_t length) override {
     for (;;) {
       ThrowIfNetworkCancelled();

@@ -29,6 +29,7 @@ class CScriptedStream : public CByteStream {
   std::size_t Receive(char* buffer, std::size_t size) override {
     ++receives;
     sentAtReceive.push_back(m_sent ? m_sent->size() : 0);
+    while (!m_chunks.empty() && m_chunks.front() == kWhileSending) m_chunks.pop_front();
     if (m_chunks.empty()) {
       if (m_closeAtEnd) return 0;
       // Without a time-out a receive would wait for ever; a test is not kept that long.
@@ -37,6 +38,10 @@ class CScriptedStream : public CByteStream {
     }
     const std::string& chunk = m_chunks.front();
     if (chunk == kFail) throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
+    if (chunk == kTimedOut) {
+      m_chunks.pop_front();
+      throw CSocketException(CSocketException::kRead, "Socket Read Error 10060.");
+    }
     if (chunk == kReset) throw CSocketException(CSocketException::kRead, "Socket Read Error 10054.");
     // Taken from an offset rather than erased, so a chunk of many megabytes costs its length.
     const std::size_t n = std::min(size, chunk.size() - m_offset);
@@ -53,8 +58,21 @@ class CScriptedStream : public CByteStream {
     return length;
   }
   void SetReceiveTimeout(std::uint32_t ms) override { m_timeoutMs = ms; }
+  // What is left of a chunk is there at once. The next chunk, and the close after the script,
+  // come only in answer to what the client sends next, unless marked kWhileSending.
+  bool Readable() override {
+    if (m_offset > 0) return true;
+    if (m_chunks.empty() || m_chunks.front() != kWhileSending) return false;
+    return (m_sent ? m_sent->size() : 0) > (sentAtReceive.empty() ? 0 : sentAtReceive.back());
+  }
+  // Put before a chunk the server sends while the client is still sending, unasked: Readable
+  // finds it once the client has sent anything after the last receive.
+  static constexpr const char* kWhileSending = "\x01<while sending>";
   // A chunk that makes its receive fail, as a time-out does.
   static constexpr const char* kFail = "\x01<fail>";
+  // A chunk that makes one receive fail as a time-out does, and is gone: the chunks after it
+  // came too late.
+  static constexpr const char* kTimedOut = "\x01<timed out>";
   // A chunk that makes its receive fail as a connection reset by the peer does.
   static constexpr const char* kReset = "\x01<reset>";
   int receives = 0;

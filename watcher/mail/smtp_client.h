@@ -1,6 +1,9 @@
 // Sending mail: an SMTP client for one message at a time. A reply is read whole, all its
 // "250-" lines up to the "250 " one, and is positive when its last line starts with "1", "2"
-// or "3". Beyond the plain conversation it speaks what today's submission servers ask for:
+// or "3". The conversation never guesses: a read failure, an over-long line, a reply that is
+// not well formed, a "421" or anything the server sends while no answer is due ends the
+// session with a failure, so no answer is ever taken for another command's. Beyond the plain
+// conversation it speaks what today's submission servers ask for:
 // EHLO (HELO when refused), TLS on connect or STARTTLS with the mailboxes' certificate checks,
 // and AUTH PLAIN or LOGIN with the account's login when the server offers one of them.
 #pragma once
@@ -37,26 +40,36 @@ class CSmtpClient : public CProtocolClient {
   bool EightBitMime() const { return m_eightBitMime; }
 
   // Connects, reads the greeting, greets with name; refusals throw CSocketException of kind
-  // general ("SMTP Helo command failed"), as do a refused STARTTLS or login.
+  // general ("SMTP Helo command failed: " and the cause: the server's line, or why no reply
+  // came), as do a refused STARTTLS or login.
   virtual void Open(const std::string& server, const std::string& name, int port);
   // The same over a connection already open (tests, other transports).
   void Open(std::unique_ptr<CSocketConnection> connection, const std::string& name);
   // "MAIL FROM:<address>"; a refusal throws "SMTP MAIL command failed". Starts a new message.
   virtual void MailFrom(const std::string& address);
-  // "RCPT TO:<address>": whether the server accepted it.
+  // "RCPT TO:<address>": whether the server accepted it. A session that ended (no reply, or
+  // "421") throws "SMTP RCPT command failed: " and the cause.
   virtual bool RcptTo(const std::string& address);
   // A piece of the message; the first sends DATA ("SMTP DATA command failed" when refused).
   // Lines starting with "." go out with one more in front. An empty piece does nothing.
   virtual void SendData(const std::string& text);
   // Ends the message with "." on a line of its own; a refusal throws "SMTP DATA command failed".
   virtual void EndData();
-  // "QUIT" when connected, one reply read, failures ignored; the connection is gone afterwards.
+  // "QUIT" when connected, failures ignored; the connection is gone afterwards. Its reply is
+  // waited for only while the session stands: after a failure nothing more is expected of it.
   void Quit();
 
  private:
-  // The lines of one reply; empty when the connection failed while reading, which counts as
-  // a refusal.
-  std::vector<std::string> Reply();
+  // A command, after making sure the server has sent nothing since its last reply; what it
+  // did send ends the session with failed and the line.
+  void Command(const std::string& command, const char* failed);
+  // Ends the session with failed, ": " and cause.
+  [[noreturn]] void Fail(const char* failed, const std::string& cause);
+  // Fails when the server has sent anything while no answer is due.
+  void ExpectSilence(const char* failed);
+  // The lines of one whole, well-formed reply. Anything else (a read failure, an over-long
+  // line, a reply of another form) and a "421" end the session with failed and the cause.
+  std::vector<std::string> Reply(const char* failed);
   static bool Positive(const std::vector<std::string>& reply);
   // EHLO, or HELO when the server does not know it; learns what the server offers.
   void Greet(const std::string& name);
@@ -65,6 +78,7 @@ class CSmtpClient : public CProtocolClient {
   // Puts TLS under the connection: every later byte goes through it.
   void StartTls();
 
+  bool m_failed = false;  // the session ended: nothing the server sends counts any more
   bool m_dataStarted = false;
   bool m_atLineStart = true;  // the data sent so far ends with a line end (or is empty)
   bool m_eightBitMime = false;

@@ -117,7 +117,7 @@ TEST_F(SmtpTranscript, EightBitMimeIsDeclaredWhenOffered) {
 }
 
 TEST_F(SmtpTranscript, RefusalsThrowTheirTexts) {
-  EXPECT_EQ(OpenFailure({kGreeting, "500 what\r\n", "501 no\r\n"}), "SMTP Helo command failed");
+  EXPECT_EQ(OpenFailure({kGreeting, "500 what\r\n", "501 no\r\n"}), "SMTP Helo command failed: 501 no");
 
   std::string out;
   CSmtpClient mail(log);
@@ -132,6 +132,53 @@ TEST_F(SmtpTranscript, RefusalsThrowTheirTexts) {
   }
 }
 
+TEST_F(SmtpTranscript, HeloFailureSaysWhy) {
+  std::string manyLines;
+  for (int i = 0; i < 101; ++i) manyLines += "250-line\r\n";
+  manyLines += "250 end\r\n";
+  const struct {
+    const char* name;
+    std::deque<std::string> replies;
+    std::string failure;
+  } cases[] = {
+      {"too many lines",
+       {kGreeting, manyLines},
+       "SMTP Helo command failed: The mail server sent a reply of more than 100 lines."},
+      {"too long a line",
+       {kGreeting, "250 " + std::string(2 << 20, 'x') + "\r\n"},
+       "SMTP Helo command failed: The mail server sent a line longer than 1048576 bytes."},
+      {"time-out",
+       {kGreeting, CScriptedStream::kTimedOut, kEhlo},
+       "SMTP Helo command failed: the server did not answer in time (Socket Read Error 10060.)"},
+      {"no greeting in time",
+       {CScriptedStream::kTimedOut, kGreeting, kEhlo},
+       "SMTP Helo command failed: the server did not answer in time (Socket Read Error 10060.)"},
+      {"closed",
+       {kGreeting},
+       "SMTP Helo command failed: the server closed the connection (Socket Read Error - Connection has been "
+       "shut down.)"},
+      {"reset",
+       {kGreeting, CScriptedStream::kReset, kEhlo},
+       "SMTP Helo command failed: the server closed the connection (Socket Read Error 10054.)"},
+      {"refused",
+       {kGreeting, "500 what\r\n", "554 5.7.1 not from your network\r\n"},
+       "SMTP Helo command failed: 554 5.7.1 not from your network"},
+      {"closing", {"421 busy, try later\r\n", kEhlo}, "SMTP Helo command failed: 421 busy, try later"},
+  };
+  for (const auto& c : cases) {
+    std::string out;  // before the client, whose Quit still writes to it
+    CSmtpClient smtp(log);
+    try {
+      smtp.Open(std::make_unique<CSocketConnection>(std::make_unique<CScriptedStream>(c.replies, &out)),
+                "Tidewatch");
+      ADD_FAILURE() << c.name << ": opened";
+    } catch (const CSocketException& e) {
+      EXPECT_EQ(e.Kind(), CSocketException::kGeneral) << c.name;
+      EXPECT_EQ(e.Message(), c.failure) << c.name;
+    }
+  }
+}
+
 TEST_F(SmtpTranscript, RefusedDataAndHangUpBeforeTheEnd) {
   // Refused at DATA, refused at the end of the data, and a server that hangs up after taking
   // the text: none of them may pass for a message sent.
@@ -139,16 +186,22 @@ TEST_F(SmtpTranscript, RefusedDataAndHangUpBeforeTheEnd) {
     const char* name;
     std::deque<std::string> replies;
     std::string sent;
+    std::string failure;
   } cases[] = {
       {"DATA refused",
        {kGreeting, kEhlo, "250 ok\r\n", "250 ok\r\n", "554 no valid recipients\r\n"},
-       "EHLO Tidewatch\r\nMAIL FROM:<me@example.com>\r\nRCPT TO:<ann@example.com>\r\nDATA\r\n"},
+       "EHLO Tidewatch\r\nMAIL FROM:<me@example.com>\r\nRCPT TO:<ann@example.com>\r\nDATA\r\n",
+       "SMTP DATA command failed"},
       {"end refused",
        {kGreeting, kEhlo, "250 ok\r\n", "250 ok\r\n", "354 go\r\n", "552 too big\r\n"},
-       "EHLO Tidewatch\r\nMAIL FROM:<me@example.com>\r\nRCPT TO:<ann@example.com>\r\nDATA\r\nHi\r\n.\r\n"},
+       "EHLO Tidewatch\r\nMAIL FROM:<me@example.com>\r\nRCPT TO:<ann@example.com>\r\nDATA\r\nHi\r\n.\r\n",
+       "SMTP DATA command failed"},
       {"hang-up",
        {kGreeting, kEhlo, "250 ok\r\n", "250 ok\r\n", "354 go\r\n"},
-       "EHLO Tidewatch\r\nMAIL FROM:<me@example.com>\r\nRCPT TO:<ann@example.com>\r\nDATA\r\nHi\r\n.\r\n"},
+       "EHLO Tidewatch\r\nMAIL FROM:<me@example.com>\r\nRCPT TO:<ann@example.com>\r\nDATA\r\nHi\r\n.\r\n",
+       "SMTP DATA command failed: the server closed the connection (Socket Read Error - Connection has been "
+       "shut "
+       "down.)"},
   };
   for (auto& c : cases) {
     std::string out;
@@ -162,7 +215,7 @@ TEST_F(SmtpTranscript, RefusedDataAndHangUpBeforeTheEnd) {
       smtp.EndData();
       ADD_FAILURE() << c.name << ": reported as sent";
     } catch (const CSocketException& e) {
-      EXPECT_EQ(e.Message(), "SMTP DATA command failed") << c.name;
+      EXPECT_EQ(e.Message(), c.failure) << c.name;
     }
     EXPECT_EQ(out, c.sent) << c.name;
   }

@@ -113,11 +113,9 @@ CServerAccount::SendOutcome CServerAccount::SendOnce(const CComposeMessage& mess
   client->tls = CTlsOptions{mailSendServer, trustedSendCertificate};
   client->user = profile;
   client->password = password;
-  bool shown = false;
-  // Unless the attempt already told the user about it, a failure is logged and, for a send the
-  // user started, pointed at.
-  auto fail = [&](const CSocketException& e, bool alreadyShown) {
-    if (alreadyShown) return;
+  // A failure is logged and, for a send the user started, pointed at, even after refused
+  // recipients were shown: a session that ended on a recipient is not one more refusal.
+  auto fail = [&](const CSocketException& e) {
     LogError(e.Message());
     if (!automatic && context.prompts)
       context.prompts->Message(message.owner, kSendError, kCaption, PromptButtons::Ok, PromptIcon::Error);
@@ -126,11 +124,11 @@ CServerAccount::SendOutcome CServerAccount::SendOnce(const CComposeMessage& mess
     client->Open(mailSendServer, "Tidewatch", smtpPort);
     client->MailFrom(emailAddress);
     bool refused = false;
-    // Bcc recipients too: they are only left out of the text.
+    // Bcc recipients too: they are only left out of the text. A session that ends here
+    // throws, so the addresses after it are not named as refused.
     for (const CMailAddress& recipient : message.recipients) {
       if (client->RcptTo(recipient.address)) continue;
       refused = true;
-      shown = true;
       show(FormatText("Recipient Address %s not accepted by mail server.", recipient.address.c_str()));
     }
     if (refused && !automatic) {
@@ -155,11 +153,11 @@ CServerAccount::SendOutcome CServerAccount::SendOnce(const CComposeMessage& mess
     client->Quit();
     if (mayAsk && AcceptCertificate(message.owner, e.Problem(), trustedSendCertificate))
       return SendOutcome::kTrusted;
-    fail(e, shown);
+    fail(e);
   } catch (const CSocketException& e) {
     waitCursor.Hide();
     client->Quit();
-    fail(e, shown);
+    fail(e);
   }
   return SendOutcome::kFailed;
 }

@@ -245,7 +245,7 @@ TEST_F(SmtpSend, FailureIsLoggedPointedAtAndTheDialogShownAgain) {
   dialog.steps = {Send};  // then the user closes it
   account.scripts = {{kGreeting, "500 what\r\n", "502 no\r\n", "221 bye\r\n"}};
   EXPECT_TRUE(account.SendMessage(7, recipients, "Hello", "Hi", false));
-  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"SMTP Helo command failed"}));
+  EXPECT_EQ(LogTexts(), (std::vector<std::string>{"SMTP Helo command failed: 502 no"}));
   ASSERT_EQ(prompts.Texts(),
             (std::vector<std::string>{"Error sending message. Check Activity log for reason"}));
   EXPECT_EQ(prompts.shown[0].icon, PromptIcon::Error);
@@ -320,7 +320,9 @@ TEST_F(SmtpSend, AutomaticFailureReportsFailure) {
       {"MAIL refused", {kGreeting, kEhlo, "553 not you\r\n"}, "SMTP MAIL command failed"},
       {"hang-up before end of data",
        {kGreeting, kEhlo, kOk, kOk, kOk, kOk, kGoAhead},
-       "SMTP DATA command failed"},
+       "SMTP DATA command failed: the server closed the connection (Socket Read Error - Connection has been "
+       "shut "
+       "down.)"},
   };
   for (auto& c : cases) {
     log.Clear();
@@ -330,6 +332,79 @@ TEST_F(SmtpSend, AutomaticFailureReportsFailure) {
   }
   EXPECT_TRUE(prompts.shown.empty());
   EXPECT_TRUE(dialog.shown.empty());
+}
+
+TEST_F(SmtpSend, HostileRepliesEndTheSessionAndNothingPassesForSent) {
+  // Every command and reply reaches the log, so it shows that nothing was read after QUIT.
+  settings.logOnlyErrors = CActivityLog::kLevelTroubleshooting;
+  const std::string rejected = "554 5.7.1 message rejected\r\n";
+  const std::string bye = "221 bye\r\n";
+  const struct {
+    const char* name;
+    std::deque<std::string> script;
+    std::string failure;
+  } cases[] = {
+      {"an early 250 with the 354, then the refusal",
+       {kGreeting, kEhlo, kOk, kOk, kOk, kOk, "354 go ahead\r\n250 queued\r\n", rejected, bye},
+       "SMTP DATA command failed: the server sent a line while no answer was due: 250 queued"},
+      {"an early 250 while the text goes out, then the refusal",
+       {kGreeting, kEhlo, kOk, kOk, kOk, kOk, kGoAhead, CScriptedStream::kWhileSending, "250 queued\r\n",
+        rejected, bye},
+       "SMTP DATA command failed: the server sent a line while no answer was due: 250 queued"},
+      {"the first RCPT answered after the time-out",
+       {kGreeting, kEhlo, kOk, CScriptedStream::kTimedOut, kOk, kRefused, kOk, kGoAhead, "250 queued\r\n",
+        bye},
+       "SMTP RCPT command failed: the server did not answer in time (Socket Read Error 10060.)"},
+      {"a RCPT reply of 2 MB",
+       {kGreeting, kEhlo, kOk, "250 " + std::string(2 << 20, 'x') + "\r\n", kOk, kOk, kGoAhead,
+        "250 queued\r\n", bye},
+       "SMTP RCPT command failed: The mail server sent a line longer than 1048576 bytes."},
+      {"421 on RCPT",
+       {kGreeting, kEhlo, kOk, kOk, "421 4.3.2 shutting down\r\n", kOk, bye},
+       "SMTP RCPT command failed: 421 4.3.2 shutting down"},
+      {"connection lost on RCPT",
+       {kGreeting, kEhlo, kOk, kOk},
+       "SMTP RCPT command failed: the server closed the connection (Socket Read Error - Connection has been "
+       "shut down.)"},
+      {"a code of four digits",
+       {kGreeting, kEhlo, "2500 ok\r\n", kOk, kOk, kOk, kGoAhead, kOk, bye},
+       "SMTP MAIL command failed: the server's reply is not well formed: 2500 ok"},
+      {"a bare digit",
+       {kGreeting, kEhlo, kOk, "2\r\n", kOk, kOk, kGoAhead, kOk, bye},
+       "SMTP RCPT command failed: the server's reply is not well formed: 2"},
+      {"a NUL after the code",
+       {kGreeting, kEhlo, kOk, std::string("250\0ok\r\n", 8), kOk, kOk, kGoAhead, kOk, bye},
+       "SMTP RCPT command failed: the server's reply is not well formed: 250?ok"},
+      {"a reply whose lines change code",
+       {kGreeting, kEhlo, kOk, kOk, kOk, kOk, "250-x\r\n354 y\r\n", "250 queued\r\n", bye},
+       "SMTP DATA command failed: the server's reply is not well formed: 354 y"},
+  };
+  for (const auto& c : cases) {
+    for (const bool automatic : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (automatic ? ", automatic" : ", interactive"));
+      log.Clear();
+      prompts.shown.clear();
+      dialog.shown.clear();
+      dialog.steps = {Send};
+      account.attempts.clear();
+      account.scripts = {c.script};
+      EXPECT_EQ(account.SendMessage(7, recipients, "Hello", "Hi", automatic), !automatic);
+      ASSERT_EQ(account.attempts.size(), 1u);
+      // The text was never ended with the dot that commits it.
+      EXPECT_EQ(account.attempts[0].sent.find("\r\n.\r\n"), std::string::npos);
+      const std::vector<std::string> texts = LogTexts();
+      ASSERT_GE(texts.size(), 2u);
+      EXPECT_EQ(texts.back(), c.failure);
+      // QUIT went, and nothing was waited for after it.
+      EXPECT_EQ(texts[texts.size() - 2], "QUIT");
+      for (const auto& text : texts) EXPECT_EQ(text.find("not accepted"), std::string::npos) << text;
+      if (!automatic) {
+        EXPECT_EQ(prompts.Texts(),
+                  (std::vector<std::string>{"Error sending message. Check Activity log for reason"}));
+        EXPECT_EQ(dialog.shown.size(), 2u);
+      }
+    }
+  }
 }
 
 TEST_F(SmtpSend, LineBreakInAHeaderValueIsRefusedBeforeConnecting) {

@@ -51,6 +51,9 @@ class CSocketConnection {
   void ReadCounted(std::string& text, std::uint64_t count, std::size_t keep);
   void Write(const char* data, std::size_t length);
   void WriteString(const std::string& text) { Write(text.data(), text.size()); }
+  // Whether the server has sent bytes not read yet (or closed), asked without waiting: for a
+  // protocol in which anything sent while no answer is due is a fault.
+  bool HasUnreadBytes() { return m_begin < m_end || (m_stream && m_stream->Readable()); }
 
   // Puts a layer under the connection (TLS after STARTTLS or STLS): wrap is given the stream
   // and returns the one that every later read and write goes through. Bytes received past the
