@@ -151,6 +151,10 @@ void CSmtpClient::Command(const std::string& command, const char* failed) {
   SendCommand(command);
 }
 
+bool CSmtpClient::Completed(const std::vector<std::string>& reply) {
+  return !reply.empty() && !reply.back().empty() && reply.back()[0] == '2';
+}
+
 bool CSmtpClient::Positive(const std::vector<std::string>& reply) {
   if (reply.empty() || reply.back().empty()) return false;
   const char code = reply.back()[0];
@@ -177,7 +181,7 @@ void CSmtpClient::Open(std::unique_ptr<CSocketConnection> connection, const std:
     if (!m_startTls) throw CSocketException(CSocketException::kGeneral, kStartTlsNotOffered);
     Command("STARTTLS", kHeloFailed);
     const auto reply = Reply(kHeloFailed);
-    if (!Positive(reply))
+    if (!Completed(reply))
       throw CSocketException(CSocketException::kGeneral, kStartTlsRefused + Shown(reply.back()));
     StartTls();
     // What the server offered in clear text could have been put there by anyone on the way.
@@ -196,11 +200,11 @@ void CSmtpClient::Greet(const std::string& name) {
   m_eightBitMime = m_startTls = m_authOffered = m_authPlain = m_authLogin = false;
   Command("EHLO " + name, kHeloFailed);
   auto reply = Reply(kHeloFailed);
-  if (!Positive(reply)) {
+  if (!Completed(reply)) {
     // A server of the plain conversation only: it offers nothing, so nothing above is used.
     Command("HELO " + name, kHeloFailed);
     const auto helo = Reply(kHeloFailed);
-    if (!Positive(helo))
+    if (!Completed(helo))
       throw CSocketException(CSocketException::kGeneral,
                              std::string(kHeloFailed) + ": " + Shown(helo.back()));
     return;
@@ -248,18 +252,21 @@ void CSmtpClient::MailFrom(const std::string& address) {
   m_dataStarted = false;
   // Declared when offered: the text may then carry 8-bit characters as they are.
   Command("MAIL FROM:<" + address + ">" + (m_eightBitMime ? " BODY=8BITMIME" : ""), kMailFailed);
-  if (!Positive(Reply(kMailFailed))) throw CSocketException(CSocketException::kGeneral, kMailFailed);
+  if (!Completed(Reply(kMailFailed))) throw CSocketException(CSocketException::kGeneral, kMailFailed);
 }
 
 bool CSmtpClient::RcptTo(const std::string& address) {
   Command("RCPT TO:<" + address + ">", kRcptFailed);
-  return Positive(Reply(kRcptFailed));
+  return Completed(Reply(kRcptFailed));
 }
 
 void CSmtpClient::StartDataOnce() {
   if (m_dataStarted) return;
   Command("DATA", kDataFailed);
-  if (!Positive(Reply(kDataFailed))) throw CSocketException(CSocketException::kGeneral, kDataFailed);
+  // Only the go-ahead (354) lets the text follow: after any other answer the server would read
+  // the text as commands.
+  const auto reply = Reply(kDataFailed);
+  if (reply.back()[0] != '3') throw CSocketException(CSocketException::kGeneral, kDataFailed);
   // An answer already there now (a "250" with the "354") would be taken for the end of data's.
   ExpectSilence(kDataFailed);
   m_dataStarted = true;
@@ -290,7 +297,7 @@ void CSmtpClient::EndData() {
   if (logConversation) Log().AddInformation(".");
   m_dataStarted = false;
   m_atLineStart = true;
-  if (!Positive(Reply(kDataFailed))) throw CSocketException(CSocketException::kGeneral, kDataFailed);
+  if (!Completed(Reply(kDataFailed))) throw CSocketException(CSocketException::kGeneral, kDataFailed);
 }
 
 void CSmtpClient::Quit() {

@@ -1,7 +1,7 @@
 // Sending mail: an SMTP client for one message at a time. A reply is read whole, all its
-// "250-" lines up to the "250 " one, and is positive when its last line starts with "1", "2"
-// or "3". The conversation never guesses: a read failure, an over-long line, a reply that is
-// not well formed, a "421" or anything the server sends while no answer is due ends the
+// "250-" lines up to the "250 " one. A command is done on a "2xx" only, and DATA lets the text
+// follow on a "3xx" only (the "354" go-ahead). The conversation never guesses: a read failure, an over-long
+// line, a reply that is not well formed, a "421" or anything the server sends while no answer is due ends the
 // session with a failure, so no answer is ever taken for another command's. Beyond the plain
 // conversation it speaks what today's submission servers ask for:
 // EHLO (HELO when refused), TLS on connect or STARTTLS with the mailboxes' certificate checks,
@@ -71,6 +71,8 @@ class CSmtpClient : public CProtocolClient {
   // line, a reply of another form) and a "421" end the session with failed and the cause.
   std::vector<std::string> Reply(const char* failed);
   static bool Positive(const std::vector<std::string>& reply);
+  // A 2xx: the command is done (a 3xx to MAIL, RCPT or the final dot is no success).
+  static bool Completed(const std::vector<std::string>& reply);
   // EHLO, or HELO when the server does not know it; learns what the server offers.
   void Greet(const std::string& name);
   void Authenticate();

@@ -52,6 +52,10 @@ class CTlsStream : public CByteStream {
   std::size_t Receive(char* buffer, std::size_t size) override;
   std::size_t Send(const char* data, std::size_t length) override;
   void SetReceiveTimeout(std::uint32_t ms) override;
+  // Plain bytes kept, ciphertext kept or arriving, or the server's close: it has sent something.
+  bool Readable() override {
+    return m_plainBegin < m_plain.size() || m_incomingSize > 0 || m_closed || m_inner->Readable();
+  }
 
   // The certificate the server presented, or null when it sent none.
   CCertificatePtr ServerCertificate() const;
