@@ -4,9 +4,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace tw::player {
+
+std::ostream& operator<<(std::ostream& out, PlayerAction action) {
+  const char* names[] = {"RunMail", "EnvelopeInfo", "Nothing"};
+  return out << names[static_cast<int>(action)];
+}
+std::ostream& operator<<(std::ostream& out, PlayerMessageEffect effect) {
+  const char* names[] = {"NotOurs", "OptionChanged", "Stop", "LayOutAndPlay"};
+  return out << names[static_cast<int>(effect)];
+}
+
 namespace {
 
 const std::string kDefaultFile = CPlayerOptions().file;
