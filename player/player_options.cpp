@@ -66,11 +66,9 @@ PlayerAction ActionForLetter(char letter) {
 
 CPlayerOptions ParsePlayerCommandLine(const std::string& commandLine) {
   CPlayerOptions options;
-  std::string switches = commandLine;
-  if (std::size_t at = FindNoCase(commandLine, "/file="); at != std::string::npos) {
+  const std::string& switches = commandLine;
+  if (std::size_t at = FindNoCase(commandLine, "/file="); at != std::string::npos)
     options.file = commandLine.substr(at + 6);
-    switches.resize(at);
-  }
   if (FindNoCase(switches, "/top") != std::string::npos) options.onTop = true;
   if (FindNoCase(switches, "/blankscreen") != std::string::npos) options.blankScreen = true;
   if (const char* p = AfterSwitch(switches, "/size=")) {

@@ -28,8 +28,9 @@ struct CPlayerOptions {
 };
 
 // The switches of a UTF-8 command line over the defaults. Each is found without regard to case;
-// "/file=" takes the rest of the line, and only the text before it is searched for the others,
-// so a path never turns into a switch.
+// each is looked for in the whole line, so one written after "/file=" still counts, while
+// "/file=" takes the rest of the line, that switch included, as the path (the watcher always
+// writes the path last).
 CPlayerOptions ParsePlayerCommandLine(const std::string& commandLine);
 
 // The watcher's window messages.

@@ -60,9 +60,10 @@ TEST(PlayerCommandLine, ReadsEverySwitch) {
       // Switches in any case, anywhere, in any order; the path keeps its own case.
       {"junk/TOP/SPEED=3/BlankScreen /Action=m/SIZE=4 /FILE=D:\\My Clips\\Bell.AVI",
        {"D:\\My Clips\\Bell.AVI", 4, true, 3.0, true, A::RunMail}},
-      // Whatever follows the file switch is the path, switches included, and sets nothing.
+      // Whatever follows the file switch is the path, switches included; they are still found
+      // (the first of a repeated one counts).
       {"/size=1 /file=C:\\x.avi /top /size=4 /action=M",
-       {"C:\\x.avi /top /size=4 /action=M", 1, false, 1.0, false, A::EnvelopeInfo}},
+       {"C:\\x.avi /top /size=4 /action=M", 1, false, 1.0, true, A::RunMail}},
       {"/file=", {"", 0, false, 1.0, false, A::EnvelopeInfo}},
   };
   for (const Case& c : cases) ExpectOptions(c.expected, ParsePlayerCommandLine(c.line), c.line);
