@@ -40,28 +40,19 @@ def greeting(conn, context):
     # The handshake runs through memory, so the server's last flight can be held back and sent
     # together with the greeting, as a busy server's often arrive.
     with conn:
-        incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
-        tls = context.wrap_bio(incoming, outgoing, server_side=True)
-        while True:
-            try:
-                tls.do_handshake()
-                break
-            except ssl.SSLWantReadError:
-                pending = outgoing.read()
-                if pending:
-                    conn.sendall(pending)
-                data = conn.recv(65536)
-                if not data:
-                    return
-                incoming.write(data)
+        started = handshake(conn, context, hold_last_flight=True)
+        if started is None:
+            return
+        tls, outgoing = started[0], started[1]
         tls.write(b"* OK greeting\r\n")
         conn.sendall(outgoing.read())
         drain(conn)
 
 
-def handshake(conn, context):
-    """Runs a server handshake through memory; returns the TLS object and both randoms, or
-    None when the client went away."""
+def handshake(conn, context, hold_last_flight=False):
+    """Runs a server handshake through memory; returns the TLS object, its outgoing and
+    incoming buffers and both randoms, or None when the client went away. With
+    hold_last_flight the server's last handshake flight stays in the outgoing buffer."""
     incoming, outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
     tls = context.wrap_bio(incoming, outgoing, server_side=True)
     client_random = server_random = None
@@ -82,8 +73,9 @@ def handshake(conn, context):
             if client_random is None:
                 client_random = data[11:43]
             incoming.write(data)
-    conn.sendall(outgoing.read())
-    return tls, incoming, client_random, server_random
+    if not hold_last_flight:
+        conn.sendall(outgoing.read())
+    return tls, outgoing, incoming, client_random, server_random
 
 
 def prf(secret, label, seed, size):
@@ -129,7 +121,7 @@ def crafted(conn, cert, key):
             started = handshake(conn, context)
             if started is None:
                 return
-            tls, incoming, client_random, server_random = started
+            tls, _, incoming, client_random, server_random = started
             master = None
             with open(keylog) as lines:
                 for line in lines:
